@@ -1,0 +1,174 @@
+// kit.h -- the small graphics and runtime kit the game is written against
+//
+// The game calls only what this header declares, always qualified (kit::line,
+// kit::rand, ...). Two backends sit behind it: a real SDL2 window
+// (src/kit/sdl*.cpp, the only files that include SDL) and a headless driver
+// (virtual clock, scripted keys, no window) for tests and mazesim. Both draw
+// into the same IMAGE pixels with the same raster code.
+//
+// Pixels are 32-bit 0x00BBGGRR values, red in the lowest byte. Every image
+// carries its own drawing state; the setters act on the working image chosen
+// with SetWorkingImage (nullptr selects the window surface).
+//
+// Choices this kit makes where the game leaves them open:
+//   - line() sets both end pixels (Bresenham, start to end inclusive).
+//   - Dotted pen (PS_DOT): a pixel is set when its step index along the
+//     figure satisfies (index % 4) < 2, two on, two off. A line counts steps
+//     from its start pixel; a circle counts its points in drawing order.
+//   - Thickness 2 adds, for every pixel the 1-pixel figure sets, the pixel
+//     one to the right and one below (a 2 x 2 square), so a thick dotted
+//     circle shows dots of 2 x 2 with the same gaps.
+//   - Text is rasterised by FreeType without anti-aliasing; the character
+//     cell of height h has its top-left corner at the point given.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+using COLORREF = std::uint32_t;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DOT = 2;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr std::uint32_t SRCCOPY = 0xCC0020;
+
+// Per-image drawing state. Defaults of a new image: white pen, text and fill,
+// black background, opaque text background, solid 1-pixel pen, no font.
+struct DrawState {
+    COLORREF lineColor = 0xFFFFFF;
+    COLORREF textColor = 0xFFFFFF;
+    COLORREF fillColor = 0xFFFFFF;
+    COLORREF bkColor = 0x000000;
+    int bkMode = OPAQUE;
+    int lineStyle = PS_SOLID;
+    int lineThickness = 1;
+    int textHeight = 16;
+    int fontFace = -1;  // index into the kit's face table; -1 = none chosen yet
+};
+
+// An off-screen image: width x height pixels, row-major, black when made.
+class IMAGE {
+public:
+    explicit IMAGE(int width = 0, int height = 0);
+    int getwidth() const { return width_; }
+    int getheight() const { return height_; }
+    // Row-major pixel storage, width * height entries.
+    std::uint32_t* pixels() { return pixels_.data(); }
+    const std::uint32_t* pixels() const { return pixels_.data(); }
+    // The pixel at (x, y); the caller keeps x, y inside the image.
+    std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    DrawState state;
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// ---- window and working image -------------------------------------------
+
+// Opens the game window with a black w x h drawing surface and selects it as
+// the working image. Called once, by the game thread, at start-up. Headless:
+// makes the surface in memory. Windowed: asks the window thread to open a
+// window that cannot be resized, with close and minimise boxes, and returns
+// once it is there.
+void initgraph(int w, int h, int flags);
+
+// Selects the image on which later drawing calls and setters act; nullptr
+// selects the window surface.
+void SetWorkingImage(IMAGE* image);
+
+// The window surface (what presentBuffer copies onto); nullptr before
+// initgraph. Tests read presented frames here.
+IMAGE* windowSurface();
+
+// ---- drawing state of the working image ---------------------------------
+void setbkcolor(COLORREF c);
+void setlinecolor(COLORREF c);
+void setcolor(COLORREF c);  // pen and text colour together
+void settextcolor(COLORREF c);
+void setfillcolor(COLORREF c);
+// style PS_SOLID or PS_DOT; thickness 1 or 2. pattern and count are unused.
+void setlinestyle(int style, int thickness, const std::uint32_t* pattern = nullptr, int count = 0);
+void setbkmode(int mode);  // TRANSPARENT or OPAQUE
+// Chooses face "宋体", "楷体" or "Arial" (UTF-8) with character cell height h;
+// w 0 means the face's natural width. An unknown face uses the default face.
+void settextstyle(int h, int w, const char* face);
+
+// ---- raster operations on the working image ------------------------------
+// Everything outside the image is clipped silently.
+
+// Fills the whole working image with its background colour.
+void cleardevice();
+// Sets one pixel; pen and fill play no part.
+void putpixel(int x, int y, COLORREF c);
+// A line in the current pen from (x1, y1) to (x2, y2), both ends set.
+void line(int x1, int y1, int x2, int y2);
+// The outline of the rectangle with corner pixels (l, t) and (r, b), both
+// included, in the current pen.
+void rectangle(int l, int t, int r, int b);
+// Fills every pixel with l <= x <= r and t <= y <= b with the fill colour.
+void solidrectangle(int l, int t, int r, int b);
+// The outline of the circle of radius r around (x, y), reaching x +- r and
+// y +- r, in the current pen; the inside is left alone.
+void circle(int x, int y, int r);
+// Draws UTF-8 text with the top-left of its first character cell at (x, y),
+// in the current font and text colour; in TRANSPARENT mode only glyph pixels
+// change, in OPAQUE mode the cell boxes are filled with the background colour.
+void outtextxy(int x, int y, const char* text);
+// Copies the whole of image onto the working image with its top-left corner
+// at (x, y) (rop SRCCOPY). Onto the window surface the copy is made under the
+// lock that the screen refresh takes.
+void putimage(int x, int y, const IMAGE* image, std::uint32_t rop = SRCCOPY);
+
+// ---- runtime -------------------------------------------------------------
+
+// Milliseconds of elapsed time since the process started (headless: the
+// virtual clock). Wall time, never CPU time.
+std::int32_t clock();
+// Blocks the calling thread for ms milliseconds (headless: adds ms to the
+// virtual clock and returns at once).
+void Sleep(std::int32_t ms);
+// Seeds the one pseudo-random sequence (the Microsoft C runtime's generator).
+void srand(std::uint32_t seed);
+// Next value 0..32767: state = state * 214013 + 2531011, value = (state >> 16) & 0x7FFF.
+int rand();
+// How many rand() values have been drawn since the process started.
+std::uint32_t randDraws();
+// Calendar time in seconds, for the seed.
+std::int64_t time();
+// 1 when a typed key code is waiting, else 0; never waits.
+int _kbhit();
+// Takes the next waiting key code (0..255); 0 when none is waiting.
+int _getch();
+
+// ---- backends -------------------------------------------------------------
+
+// Switches the kit to the headless driver and resets it: virtual clock 0,
+// no keys, no window surface, the generator's draw count 0. Call before
+// initgraph. Tests may call it again between cases.
+void startHeadless();
+// Headless only: the character c becomes visible to _kbhit/_getch once the
+// virtual clock reads t or more. Calls come in non-decreasing t.
+void headlessAddKey(std::int32_t t, int c);
+
+// Called by the kit after every copy onto the window surface (presentBuffer),
+// with the surface; nullptr clears it. Tests and mazesim observe frames here.
+using PresentHook = void (*)(void* ctx, const IMAGE* surface);
+void setPresentHook(PresentHook hook, void* ctx);
+
+// Windowed backend: initialises SDL on the calling (main) thread, runs
+// game(arg) on a thread of its own and services the window here: refresh at
+// most about every 17 ms, events, typed text into the key queue. Closing the
+// window, SIGINT or SIGTERM ends the process at once with status 0; when the
+// game function returns, the process exits with its result. Without a
+// display prints one line on stderr and returns 1.
+int runWindowed(int (*game)(void* arg), void* arg, const char* title);
+
+// Writes image as an RGB PNG to path. Returns 1 on success, 0 on failure.
+int writePng(const IMAGE* image, const char* path);
+
+}  // namespace kit

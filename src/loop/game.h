@@ -1,0 +1,44 @@
+// game.h -- the program entry shared by mazechase and mazesim, and its observer
+#pragma once
+
+#include <cstdint>
+
+struct Maze;
+struct Player;
+struct Robot;
+
+// What happened in one tick, handed to the observer at the end of the tick.
+struct TickInfo {
+    std::int32_t game;            // number of the game in the run, from 1
+    std::int32_t tick;            // number of the tick within its game, from 1
+    std::int32_t countdownValue;  // handed to drawing this tick; 0 when none shown
+    std::int32_t end;             // 0 none, 1 won, 2 lost
+};
+
+constexpr std::int32_t kEndNone = 0;
+constexpr std::int32_t kEndWon = 1;
+constexpr std::int32_t kEndLost = 2;
+
+// Optional observer of a run. Each callback may be null; a callback that
+// returns 0 stops the run there and runGames returns.
+struct GameHooks {
+    void* ctx;
+    // After the new game's maze generation and actor reset, before its first tick.
+    int (*onGame)(void* ctx, std::int32_t game, const Maze* maze, const Player* player, const Robot* robot);
+    // Right after the tick's last test, before its sleep and before an ending's
+    // final frame and flash.
+    int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player, const Robot* robot);
+    // Right after an ending's flash returns, before the next maze generation.
+    int (*onEnded)(void* ctx, std::int32_t game);
+};
+
+struct GameOptions {
+    std::int32_t hasSeed;  // 1: seed with seed; 0: seed from the calendar time
+    std::uint32_t seed;
+    const GameHooks* hooks;  // may be null
+};
+
+// The program entry: seeds the generator, opens the window, makes the back
+// buffer, resets the grid and seeds the items once, builds the actors and
+// sprites, then plays games without end. Returns 0 only when a hook stops it.
+int runGames(const GameOptions* options);

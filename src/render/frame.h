@@ -1,0 +1,27 @@
+// frame.h -- the back buffer and the composition of a whole frame
+#pragma once
+
+#include <cstdint>
+
+#include "kit/kit.h"
+
+struct Maze;
+struct Player;
+struct Robot;
+
+// The one off-screen image of the window's size, made at start-up and never
+// released.
+extern kit::IMAGE* pBackBuffer;
+
+// Composes a complete frame into the back buffer: cells and walls, item
+// glyphs, markers, player, robot while active, panel, and the countdown digit
+// when showCountdown is set and the robot not active. Returns with the window
+// surface selected; nothing reaches the screen until presentBuffer.
+void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
+                      std::int32_t countdownValue);
+// Copies the whole back buffer onto the working image (the window surface at
+// every call site) at (0, 0).
+void presentBuffer();
+// drawMazeToBuffer, then presentBuffer.
+void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
+              std::int32_t countdownValue);
