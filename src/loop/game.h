@@ -38,6 +38,11 @@ struct GameOptions {
     const GameHooks* hooks;  // may be null
 };
 
+// The countdown digit for the time since the player's first move while the
+// robot waits: (robotDelay - elapsed) / 1000 + 1 when that lies in 1..5, else
+// 0 (nothing shown). Worked out by every tick before its frame.
+std::int32_t countdownFor(std::int32_t elapsed);
+
 // The program entry: seeds the generator, opens the window, makes the back
 // buffer, resets the grid and seeds the items once, builds the actors and
 // sprites, then plays games without end. Returns 0 only when a hook stops it.
