@@ -1,0 +1,43 @@
+// internal.h -- what the kit's own files share behind kit.h: the window surface, its lock, the key queue
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "kit/kit.h"
+
+namespace kit::detail {
+
+// The lock that every write onto the window surface and the window's screen
+// refresh take, so that a half-written frame is never shown.
+std::mutex& surfaceMutex();
+
+// The image that drawing calls act on now: the working image, or the window
+// surface when nullptr is selected; nullptr when neither exists.
+IMAGE* target();
+
+// Holds the surface lock while the drawing call's target is the window surface.
+class SurfaceGuard {
+public:
+    explicit SurfaceGuard(const IMAGE* img);
+    ~SurfaceGuard();
+    SurfaceGuard(const SurfaceGuard&) = delete;
+    SurfaceGuard& operator=(const SurfaceGuard&) = delete;
+
+private:
+    bool locked_;
+};
+
+// Set by the windowed backend before the game thread starts: initgraph calls
+// it once the surface exists, and it returns when the window is open.
+using WindowOpener = void (*)(int w, int h);
+void setWindowOpener(WindowOpener opener);
+
+// Releases the window surface and selects no working image (startHeadless).
+void dropSurface();
+
+// Appends a typed character (0..255) to the key queue read by _kbhit/_getch.
+// Safe from any thread; a full queue drops the key.
+void pushKey(int c);
+
+}  // namespace kit::detail

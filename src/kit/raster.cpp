@@ -1,0 +1,280 @@
+// raster.cpp -- images, the working image and window surface, drawing state and the raster operations
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+
+namespace kit {
+
+IMAGE::IMAGE(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u) {}
+
+namespace {
+
+std::unique_ptr<IMAGE> g_surface;
+IMAGE* g_working = nullptr;  // nullptr: the window surface
+detail::WindowOpener g_opener = nullptr;
+PresentHook g_hook = nullptr;
+void* g_hookCtx = nullptr;
+
+void plot(IMAGE* img, int x, int y, COLORREF c) {
+    if (x < 0 || y < 0 || x >= img->getwidth() || y >= img->getheight()) return;
+    img->pixels()[static_cast<std::size_t>(y) * img->getwidth() + x] = c;
+}
+
+// Sets the pen pixel of step `index` of a figure: skipped in the gaps of the
+// dotted pen, widened to a 2 x 2 square by the 2-pixel pen.
+void penPixel(IMAGE* img, int x, int y, int index) {
+    const DrawState& s = img->state;
+    if (s.lineStyle == PS_DOT && (index % 4) >= 2) return;
+    plot(img, x, y, s.lineColor);
+    if (s.lineThickness >= 2) {
+        plot(img, x + 1, y, s.lineColor);
+        plot(img, x, y + 1, s.lineColor);
+        plot(img, x + 1, y + 1, s.lineColor);
+    }
+}
+
+// Bresenham from (x1, y1) to (x2, y2), both ends set; steps are counted from
+// `index`, which returns one past the last step.
+void penLine(IMAGE* img, int x1, int y1, int x2, int y2, int* index) {
+    const long dx = std::labs(static_cast<long>(x2) - x1);
+    const long dy = -std::labs(static_cast<long>(y2) - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    long err = dx + dy;
+    long x = x1;
+    long y = y1;
+    for (;;) {
+        penPixel(img, static_cast<int>(x), static_cast<int>(y), (*index)++);
+        if (x == x2 && y == y2) break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::mutex& surfaceMutex() {
+    static std::mutex m;
+    return m;
+}
+
+IMAGE* target() {
+    return g_working != nullptr ? g_working : g_surface.get();
+}
+
+SurfaceGuard::SurfaceGuard(const IMAGE* img) : locked_(img != nullptr && img == g_surface.get()) {
+    if (locked_) surfaceMutex().lock();
+}
+
+SurfaceGuard::~SurfaceGuard() {
+    if (locked_) surfaceMutex().unlock();
+}
+
+void setWindowOpener(WindowOpener opener) {
+    g_opener = opener;
+}
+
+void dropSurface() {
+    std::lock_guard<std::mutex> lock(surfaceMutex());
+    g_surface.reset();
+    g_working = nullptr;
+}
+
+}  // namespace detail
+
+void initgraph(int w, int h, int /*flags*/) {
+    {
+        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
+        g_surface = std::make_unique<IMAGE>(w, h);
+    }
+    g_working = nullptr;
+    if (g_opener != nullptr) g_opener(w, h);
+}
+
+void SetWorkingImage(IMAGE* image) {
+    g_working = image;
+}
+
+IMAGE* windowSurface() {
+    return g_surface.get();
+}
+
+void setPresentHook(PresentHook hook, void* ctx) {
+    g_hook = hook;
+    g_hookCtx = ctx;
+}
+
+// ---- drawing state -------------------------------------------------------
+
+void setbkcolor(COLORREF c) {
+    if (IMAGE* t = detail::target()) t->state.bkColor = c;
+}
+
+void setlinecolor(COLORREF c) {
+    if (IMAGE* t = detail::target()) t->state.lineColor = c;
+}
+
+void setcolor(COLORREF c) {
+    if (IMAGE* t = detail::target()) {
+        t->state.lineColor = c;
+        t->state.textColor = c;
+    }
+}
+
+void settextcolor(COLORREF c) {
+    if (IMAGE* t = detail::target()) t->state.textColor = c;
+}
+
+void setfillcolor(COLORREF c) {
+    if (IMAGE* t = detail::target()) t->state.fillColor = c;
+}
+
+void setlinestyle(int style, int thickness, const std::uint32_t* /*pattern*/, int /*count*/) {
+    if (IMAGE* t = detail::target()) {
+        t->state.lineStyle = style == PS_DOT ? PS_DOT : PS_SOLID;
+        t->state.lineThickness = thickness >= 2 ? 2 : 1;
+    }
+}
+
+void setbkmode(int mode) {
+    if (IMAGE* t = detail::target()) t->state.bkMode = mode == TRANSPARENT ? TRANSPARENT : OPAQUE;
+}
+
+// ---- raster operations ---------------------------------------------------
+
+void cleardevice() {
+    IMAGE* t = detail::target();
+    if (t == nullptr) return;
+    detail::SurfaceGuard guard(t);
+    std::uint32_t* p = t->pixels();
+    std::fill(p, p + static_cast<std::size_t>(t->getwidth()) * t->getheight(), t->state.bkColor);
+}
+
+void putpixel(int x, int y, COLORREF c) {
+    IMAGE* t = detail::target();
+    if (t == nullptr) return;
+    detail::SurfaceGuard guard(t);
+    plot(t, x, y, c);
+}
+
+void line(int x1, int y1, int x2, int y2) {
+    IMAGE* t = detail::target();
+    if (t == nullptr) return;
+    detail::SurfaceGuard guard(t);
+    int index = 0;
+    penLine(t, x1, y1, x2, y2, &index);
+}
+
+void rectangle(int l, int t, int r, int b) {
+    IMAGE* img = detail::target();
+    if (img == nullptr) return;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    detail::SurfaceGuard guard(img);
+    // One walk round the outline, clockwise from the top-left corner, so the
+    // dotted pen runs on across the corners and no pixel is set twice.
+    int index = 0;
+    for (int x = l; x <= r; ++x) penPixel(img, x, t, index++);
+    for (int y = t + 1; y <= b; ++y) penPixel(img, r, y, index++);
+    if (b > t)
+        for (int x = r - 1; x >= l; --x) penPixel(img, x, b, index++);
+    if (r > l)
+        for (int y = b - 1; y > t; --y) penPixel(img, l, y, index++);
+}
+
+void solidrectangle(int l, int t, int r, int b) {
+    IMAGE* img = detail::target();
+    if (img == nullptr) return;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    l = std::max(l, 0);
+    t = std::max(t, 0);
+    r = std::min(r, img->getwidth() - 1);
+    b = std::min(b, img->getheight() - 1);
+    if (l > r || t > b) return;
+    detail::SurfaceGuard guard(img);
+    const COLORREF c = img->state.fillColor;
+    for (int y = t; y <= b; ++y) {
+        std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * img->getwidth();
+        std::fill(row + l, row + r + 1, c);
+    }
+}
+
+void circle(int cx, int cy, int r) {
+    IMAGE* img = detail::target();
+    if (img == nullptr || r < 0) return;
+    detail::SurfaceGuard guard(img);
+    // Midpoint circle: step k walks each eighth of the circle away from the
+    // axis points (cx +- r, cy) and (cx, cy +- r), which are step 0. The
+    // dotted pen counts these steps, so every eighth shows the same dots.
+    int x = r;
+    int y = 0;
+    int err = 1 - r;
+    for (int k = 0; y <= x; ++k) {
+        const int px[8] = {cx + x, cx + y, cx - y, cx - x, cx - x, cx - y, cx + y, cx + x};
+        const int py[8] = {cy + y, cy + x, cy + x, cy + y, cy - y, cy - x, cy - x, cy - y};
+        for (int i = 0; i < 8; ++i) penPixel(img, px[i], py[i], k);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+}
+
+void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
+    IMAGE* dst = detail::target();
+    if (dst == nullptr || image == nullptr) return;
+    const bool toSurface = dst == g_surface.get();
+    // A copy of an image onto itself reads from a snapshot.
+    std::vector<std::uint32_t> snapshot;
+    const std::uint32_t* src = image->pixels();
+    if (image == dst) {
+        snapshot.assign(src, src + static_cast<std::size_t>(image->getwidth()) * image->getheight());
+        src = snapshot.data();
+    }
+    const int sw = image->getwidth();
+    const int x0 = std::max(x, 0);
+    const int y0 = std::max(y, 0);
+    const int x1 = std::min(x + sw, dst->getwidth());
+    const int y1 = std::min(y + image->getheight(), dst->getheight());
+    {
+        detail::SurfaceGuard guard(dst);
+        if (x0 < x1 && y0 < y1) {
+            const int dw = dst->getwidth();
+            if (x0 == 0 && x1 == dw && sw == dw && x == 0) {
+                // Whole rows: one copy of the contiguous block.
+                std::memcpy(dst->pixels() + static_cast<std::size_t>(y0) * dw,
+                            src + static_cast<std::size_t>(y0 - y) * sw,
+                            static_cast<std::size_t>(y1 - y0) * dw * sizeof(std::uint32_t));
+            } else {
+                for (int row = y0; row < y1; ++row) {
+                    std::memcpy(dst->pixels() + static_cast<std::size_t>(row) * dw + x0,
+                                src + static_cast<std::size_t>(row - y) * sw + (x0 - x),
+                                static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+                }
+            }
+        }
+    }
+    if (toSurface && g_hook != nullptr) g_hook(g_hookCtx, dst);
+}
+
+}  // namespace kit
