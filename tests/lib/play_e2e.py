@@ -1,0 +1,151 @@
+# play_e2e.py -- plays mazechase in a real window: one game won by typing a route, one lost by waiting
+#
+# The route comes from mazesim's first game record for the same seed (the same
+# random sequence builds the same first maze): a shortest walk from the
+# entrance to the exit that steps on no item cell, typed with xdotool.
+import json
+import os
+import subprocess
+import sys
+import time
+from collections import deque
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession, count_colour  # noqa: E402
+
+MAZECHASE = os.environ['MAZECHASE']
+MAZESIM = os.environ['MAZESIM']
+ROWS, COLS, CELL = 30, 35, 28
+YELLOW = (0xFF, 0xFF, 0x55)     # 0x55FFFF as BBGGRR
+DARK_RED = (0xAA, 0x00, 0x00)   # 0x0000AA
+DARK_BLUE = (0x00, 0x00, 0xAA)  # the player's body
+WIN_BOX = (530, 400, 650, 436)
+LOSE_BOX = (470, 400, 720, 476)
+KEYS = {(-1, 0): 'w', (0, 1): 'd', (1, 0): 's', (0, -1): 'a'}
+WALL_BIT = {(-1, 0): 1, (0, 1): 2, (1, 0): 4, (0, -1): 8}
+
+
+def first_game(seed):
+    out = subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--trace', '-'],
+                         check=True, capture_output=True, text=True, timeout=60).stdout
+    for line in out.splitlines():
+        rec = json.loads(line)
+        if rec['type'] == 'game':
+            return rec
+    raise RuntimeError('no game record')
+
+
+def route(game):
+    walls = [int(ch, 16) for ch in game['walls']]
+    blocked = set()
+    for kind in ('blackHoles', 'swords', 'poisons'):
+        for r, c, _id, active in game[kind]:
+            if active:
+                blocked.add((r, c))
+    start, goal = (0, 0), (ROWS - 1, COLS - 1)
+    prev = {start: None}
+    todo = deque([start])
+    while todo:
+        cell = todo.popleft()
+        if cell == goal:
+            break
+        for (dr, dc), bit in WALL_BIT.items():
+            nxt = (cell[0] + dr, cell[1] + dc)
+            if not (0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS) or nxt in prev or nxt in blocked:
+                continue
+            if walls[cell[0] * COLS + cell[1]] & bit:
+                continue
+            prev[nxt] = cell
+            todo.append(nxt)
+    if goal not in prev:
+        return None
+    keys, cell = [], goal
+    while prev[cell] is not None:
+        p = prev[cell]
+        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
+        cell = p
+    return ''.join(reversed(keys))
+
+
+def wait_for(session, win, test, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if test(session.grab_raw(win)):
+            return True
+        time.sleep(0.005)
+    return False
+
+
+def player_at(raw, r, c):
+    return count_colour(raw, DARK_BLUE, (c * CELL + 1, r * CELL + 1, c * CELL + 26, r * CELL + 26)) > 300
+
+
+def start_game(session, seed):
+    proc = subprocess.Popen([MAZECHASE, '--seed', str(seed)], env=session.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    win = session.find_window('mazechase')
+    session.xdotool('windowfocus', '--sync', str(win.id))
+    if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+        raise AssertionError('the first frame never showed the player on the entrance')
+    return proc, win
+
+
+def close_game(session, proc, win):
+    session.delete_window(win)
+    try:
+        status = proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError('the game did not end when its window was closed')
+    if status != 0:
+        raise AssertionError('exit status %d after closing the window: %s' % (status, proc.stderr.read()))
+
+
+def play_to_win(session):
+    for seed in range(1, 200):
+        keys = route(first_game(seed))
+        if keys:
+            break
+    else:
+        raise AssertionError('no seed gives an item-free route')
+    proc, win = start_game(session, seed)
+    baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
+    session.xdotool('type', '--delay', '45', keys)
+    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+        raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
+    # The flash ends and the next game starts with the player back on the entrance.
+    if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1), 10):
+        raise AssertionError('seed %d: the next game did not begin after the win' % seed)
+    close_game(session, proc, win)
+    print('won seed %d with %d keys' % (seed, len(keys)))
+
+
+def play_to_lose(session):
+    seed = 3
+    game = first_game(seed)
+    walls = int(game['walls'][0], 16)
+    key = 'd' if not walls & 2 else 's'
+    proc, win = start_game(session, seed)
+    baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
+    session.xdotool('type', key)
+    # Five seconds to the release, then the robot walks over.
+    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+        raise AssertionError('seed %d: no lose message' % seed)
+    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
+                    and player_at(raw, 0, 0), 10):
+        raise AssertionError('seed %d: the next game did not begin after the loss' % seed)
+    close_game(session, proc, win)
+    print('lost seed %d as expected' % seed)
+
+
+def main():
+    session = XSession()
+    try:
+        play_to_win(session)
+        play_to_lose(session)
+    finally:
+        session.close()
+
+
+if __name__ == '__main__':
+    main()
