@@ -94,8 +94,8 @@ OpeningMove findOpeningMove(bool wantRight) {
 }
 
 TEST(Countdown, ValueForTheTimeSinceTheFirstMove) {
-    const std::int32_t cases[][2] = {{0, 0},    {1, 5},    {1000, 5}, {1001, 4}, {2000, 4},  {2001, 3},
-                                     {3000, 3}, {3001, 2}, {4000, 2}, {4001, 1}, {5000, 1},  {5999, 1},
+    const std::int32_t cases[][2] = {{0, 0},    {1, 5},    {1000, 5}, {1001, 4}, {2000, 4}, {2001, 3},
+                                     {3000, 3}, {3001, 2}, {4000, 2}, {4001, 1}, {5000, 1}, {5999, 1},
                                      {6000, 0}, {9000, 0}, {-1, 0},   {-999, 0}, {-1000, 0}};
     for (const auto& c : cases) EXPECT_EQ(countdownFor(c[0]), c[1]) << c[0] << " ms";
 }
@@ -112,9 +112,9 @@ TEST(Countdown, ShownFromTheFirstMoveAndReleaseWhenDue) {
     OpeningMove opening = findOpeningMove(true);
     struct Case {
         std::int32_t elapsed, shown, released;
-    } cases[] = {{50, 5, 0},   {1000, 5, 0}, {1001, 4, 0}, {2000, 4, 0}, {2001, 3, 0}, {3000, 3, 0},
-                 {3001, 2, 0}, {4000, 2, 0}, {4001, 1, 0}, {4999, 1, 0}, {5000, 1, 1}, {5999, 1, 1},
-                 {6000, 0, 1}, {7500, 0, 1}};
+    } cases[] = {{50, 5, 0},   {1000, 5, 0}, {1001, 4, 0}, {2000, 4, 0}, {2001, 3, 0},
+                 {3000, 3, 0}, {3001, 2, 0}, {4000, 2, 0}, {4001, 1, 0}, {4999, 1, 0},
+                 {5000, 1, 1}, {5999, 1, 1}, {6000, 0, 1}, {7500, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.elapsed << " ms after the first move");
         Watcher w;
@@ -184,9 +184,9 @@ TEST(Keys, OnlyTheEightMovementKeysMove) {
         OpeningMove opening;
         int key;
         int moves;  // 1: the key steps onto the opening's cell
-    } cases[] = {{right, 'd', 1}, {right, 'D', 1}, {down, 's', 1}, {down, 'S', 1},  {right, 'x', 0},
-                 {right, 'e', 0}, {right, 'l', 0}, {right, '6', 0}, {right, 0x1B, 0}, {right, 0x84, 0},
-                 {right, 0xE4, 0}, {right, ' ', 0}};
+    } cases[] = {{right, 'd', 1},  {right, 'D', 1},  {down, 's', 1},   {down, 'S', 1},
+                 {right, 'x', 0},  {right, 'e', 0},  {right, 'l', 0},  {right, '6', 0},
+                 {right, 0x1B, 0}, {right, 0x84, 0}, {right, 0xE4, 0}, {right, ' ', 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key code " << c.key);
         Watcher w;

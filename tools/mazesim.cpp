@@ -3,4 +3,6 @@
 
 #include "sim.h"
 
-int main(int argc, char** argv) { return runMazesim(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+    return runMazesim(argc, argv, stdout, stderr);
+}

@@ -115,13 +115,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         std::int64_t number = 0;
         if (std::strcmp(arg, "--seed") == 0) {
             if (!parseNumber(value, 0, 4294967295LL, &number)) {
-                return fail(err, std::string("--seed wants a whole number 0 to 4294967295, not '") + value + "'");
+                return fail(err,
+                            std::string("--seed wants a whole number 0 to 4294967295, not '") + value + "'");
             }
             options.seed = static_cast<std::uint32_t>(number);
             options.hasSeed = true;
         } else if (std::strcmp(arg, "--games") == 0 || std::strcmp(arg, "--ticks") == 0) {
             if (!parseNumber(value, 1, INT32_MAX, &number)) {
-                return fail(err, std::string(arg) + " wants a whole number 1 to 2147483647, not '" + value + "'");
+                return fail(err,
+                            std::string(arg) + " wants a whole number 1 to 2147483647, not '" + value + "'");
             }
             (arg[2] == 'g' ? options.games : options.ticks) = number;
         } else if (std::strcmp(arg, "--keys") == 0) {
@@ -139,11 +141,13 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (options.keys != nullptr) {
         std::string text;
         if (!readFile(options.keys, &text)) {
-            return fail(err, std::string("cannot read key script ") + options.keys + ": " + std::strerror(errno));
+            return fail(err,
+                        std::string("cannot read key script ") + options.keys + ": " + std::strerror(errno));
         }
         ScriptError error{};
         if (!parseKeyScript(text.data(), text.size(), &keys, &error)) {
-            return fail(err, std::string(options.keys) + ":" + std::to_string(error.line) + ": " + error.reason);
+            return fail(err,
+                        std::string(options.keys) + ":" + std::to_string(error.line) + ": " + error.reason);
         }
     }
 
@@ -154,7 +158,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     } else if (options.trace != nullptr) {
         run.trace = std::fopen(options.trace, "wb");
         if (run.trace == nullptr) {
-            return fail(err, std::string("cannot write trace ") + options.trace + ": " + std::strerror(errno));
+            return fail(err,
+                        std::string("cannot write trace ") + options.trace + ": " + std::strerror(errno));
         }
     }
 

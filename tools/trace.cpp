@@ -45,7 +45,8 @@ std::string encodeWalls(const Maze* maze) {
     for (std::int32_t r = 0; r < maze->rows; ++r) {
         for (std::int32_t c = 0; c < maze->cols; ++c) {
             const std::int32_t* w = maze->cells[r][c].walls;
-            text.push_back(kDigits[(w[kUp] ? 1 : 0) | (w[kRight] ? 2 : 0) | (w[kDown] ? 4 : 0) | (w[kLeft] ? 8 : 0)]);
+            text.push_back(
+                kDigits[(w[kUp] ? 1 : 0) | (w[kRight] ? 2 : 0) | (w[kDown] ? 4 : 0) | (w[kLeft] ? 8 : 0)]);
         }
     }
     return text;
@@ -95,7 +96,9 @@ std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint32_t rng, 
     appendField(&out, "t", t);
     appendField(&out, "rng", rng);
     appendField(&out, "countdown", info->countdownValue);
-    out.append(info->end == kEndWon ? ",\"end\":\"won\"" : info->end == kEndLost ? ",\"end\":\"lost\"" : ",\"end\":null");
+    out.append(info->end == kEndWon    ? ",\"end\":\"won\""
+               : info->end == kEndLost ? ",\"end\":\"lost\""
+                                       : ",\"end\":null");
 
     out.append(",\"player\":{");
     appendField(&out, "row", player->row);

@@ -29,7 +29,8 @@ World world;
 
 // now - then in 32-bit signed arithmetic, wrapping instead of overflowing.
 std::int32_t elapsedSince(std::int32_t then) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(kit::clock()) - static_cast<std::uint32_t>(then));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(kit::clock()) -
+                                     static_cast<std::uint32_t>(then));
 }
 
 // The direction code of a movement key, or -1 for any other code.
@@ -95,7 +96,8 @@ int runGames(const GameOptions* options) {
         resetPlayerForGame(player, maze);
         resetRobotForGame(robot);
         playerMoved = 0;
-        if (hooks != nullptr && hooks->onGame != nullptr && !hooks->onGame(hooks->ctx, game, maze, player, robot)) {
+        if (hooks != nullptr && hooks->onGame != nullptr &&
+            !hooks->onGame(hooks->ctx, game, maze, player, robot)) {
             return 0;
         }
 

@@ -27,7 +27,8 @@ struct GameHooks {
     int (*onGame)(void* ctx, std::int32_t game, const Maze* maze, const Player* player, const Robot* robot);
     // Right after the tick's last test, before its sleep and before an ending's
     // final frame and flash.
-    int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player, const Robot* robot);
+    int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player,
+                  const Robot* robot);
     // Right after an ending's flash returns, before the next maze generation.
     int (*onEnded)(void* ctx, std::int32_t game);
 };

@@ -37,7 +37,9 @@ int parseSeed(const char* text, std::uint32_t* out) {
     return 1;
 }
 
-int playGames(void* arg) { return runGames(static_cast<const GameOptions*>(arg)); }
+int playGames(void* arg) {
+    return runGames(static_cast<const GameOptions*>(arg));
+}
 
 }  // namespace
 
