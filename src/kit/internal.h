@@ -12,6 +12,10 @@ namespace kit::detail {
 // refresh take, so that a half-written frame is never shown.
 std::mutex& surfaceMutex();
 
+// Counts the writes onto the window surface (bumped under the surface lock),
+// so that the refresh can skip a screen that has not changed.
+std::uint32_t surfaceVersion();
+
 // The image that drawing calls act on now: the working image, or the window
 // surface when nullptr is selected; nullptr when neither exists.
 IMAGE* target();

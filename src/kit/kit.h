@@ -163,9 +163,11 @@ void setPresentHook(PresentHook hook, void* ctx);
 // Windowed backend: initialises SDL on the calling (main) thread, runs
 // game(arg) on a thread of its own and services the window here: refresh at
 // most about every 17 ms, events, typed text into the key queue. Closing the
-// window, SIGINT or SIGTERM ends the process at once with status 0; when the
-// game function returns, the process exits with its result. Without a
-// display prints one line on stderr and returns 1.
+// window, SIGINT or SIGTERM ends the process at once with status 0. When the
+// game function returns, the window is closed and its result returned, for
+// main to return. Without a display (an offscreen or dummy video driver that
+// SDL_VIDEODRIVER did not ask for counts as none) prints one line on stderr
+// and returns 1.
 int runWindowed(int (*game)(void* arg), void* arg, const char* title);
 
 // Writes image as an RGB PNG to path. Returns 1 on success, 0 on failure.

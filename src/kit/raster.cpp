@@ -1,5 +1,6 @@
 // raster.cpp -- images, the working image and window surface, drawing state and the raster operations
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ IMAGE::IMAGE(int width, int height)
 namespace {
 
 std::unique_ptr<IMAGE> g_surface;
+std::atomic<std::uint32_t> g_surfaceVersion{0};
 IMAGE* g_working = nullptr;  // nullptr: the window surface
 detail::WindowOpener g_opener = nullptr;
 PresentHook g_hook = nullptr;
@@ -83,7 +85,13 @@ SurfaceGuard::SurfaceGuard(const IMAGE* img) : locked_(img != nullptr && img == 
 }
 
 SurfaceGuard::~SurfaceGuard() {
-    if (locked_) surfaceMutex().unlock();
+    if (!locked_) return;
+    g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
+    surfaceMutex().unlock();
+}
+
+std::uint32_t surfaceVersion() {
+    return g_surfaceVersion.load(std::memory_order_relaxed);
 }
 
 void setWindowOpener(WindowOpener opener) {
@@ -102,6 +110,7 @@ void initgraph(int w, int h, int /*flags*/) {
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
         g_surface = std::make_unique<IMAGE>(w, h);
+        g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
     }
     g_working = nullptr;
     if (g_opener != nullptr) g_opener(w, h);

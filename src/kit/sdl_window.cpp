@@ -1,0 +1,261 @@
+// sdl_window.cpp -- the windowed backend: SDL on the main thread, the game on its own thread
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+
+namespace kit {
+
+namespace {
+
+constexpr Uint32 kRefreshMs = 17;
+
+const char* g_title = "mazechase";
+Uint32 g_wakeEvent = 0;
+
+// The game thread's request for the window, answered by the main thread.
+std::mutex g_openMutex;
+std::condition_variable g_openCv;
+bool g_openPending = false;
+bool g_openDone = false;
+int g_openW = 0;
+int g_openH = 0;
+
+std::atomic<bool> g_gameDone{false};
+int g_gameResult = 0;
+
+void wakeMainThread() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = g_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+// Runs on the game thread inside initgraph: asks for the window and waits
+// until the main thread has opened it.
+void openFromGameThread(int w, int h) {
+    std::unique_lock<std::mutex> lock(g_openMutex);
+    g_openW = w;
+    g_openH = h;
+    g_openPending = true;
+    g_openDone = false;
+    lock.unlock();
+    wakeMainThread();
+    lock.lock();
+    g_openCv.wait(lock, [] { return g_openDone; });
+}
+
+// Closing the window, SIGINT and SIGTERM end the process here and now, with
+// the game thread wherever it is.
+[[noreturn]] void quitNow() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+[[noreturn]] void failNow(const char* what) {
+    std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
+    std::_Exit(1);
+}
+
+// True when SDL_VIDEODRIVER names the driver (it may hold a comma list).
+bool driverRequested(const char* driver) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (wanted == nullptr) return false;
+    const std::size_t n = std::strlen(driver);
+    for (const char* p = wanted; *p != 0;) {
+        const char* end = std::strchr(p, ',');
+        const std::size_t len = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        if (len == n && SDL_strncasecmp(p, driver, n) == 0) return true;
+        if (end == nullptr) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    std::uint32_t shownVersion = 0;
+    bool stale = true;  // the screen needs drawing whatever the surface holds
+    Uint32 lastRefresh = 0;
+};
+
+void openWindow(Window* win, int w, int h) {
+    win->w = w;
+    win->h = h;
+    win->window =
+        SDL_CreateWindow(g_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    if (win->window == nullptr) failNow("no window");
+    win->renderer = SDL_CreateRenderer(win->window, -1, 0);
+    if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
+    if (win->renderer == nullptr) failNow("no renderer");
+    // 0x00BBGGRR pixels are, in memory order, R, G, B and an unused byte.
+    win->texture =
+        SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (win->texture == nullptr) failNow("no texture");
+    SDL_StartTextInput();
+}
+
+// Shows the window surface as it stands: copied out under the surface lock,
+// drawn and presented outside it, so the game thread never waits for the
+// display.
+void refresh(Window* win) {
+    const IMAGE* surface = windowSurface();
+    if (surface == nullptr) return;
+    const std::uint32_t version = detail::surfaceVersion();
+    if (!win->stale && version == win->shownVersion) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(win->texture, nullptr, &pixels, &pitch) != 0) return;
+    {
+        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
+        const int w = std::min(win->w, surface->getwidth());
+        const int h = std::min(win->h, surface->getheight());
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+        if (pitch == surface->getwidth() * 4 && w == surface->getwidth()) {
+            std::memcpy(pixels, surface->pixels(), rowBytes * h);
+        } else {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                            surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth(), rowBytes);
+        }
+        win->shownVersion = detail::surfaceVersion();
+    }
+    SDL_UnlockTexture(win->texture);
+    SDL_RenderClear(win->renderer);
+    SDL_RenderCopy(win->renderer, win->texture, nullptr, nullptr);
+    SDL_RenderPresent(win->renderer);
+    win->stale = false;
+}
+
+void handleEvent(Window* win, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quitNow();
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitNow();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                win->stale = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            win->stale = true;
+            break;
+        case SDL_TEXTINPUT:
+            for (const char* p = e.text.text; *p != 0; ++p) detail::pushKey(static_cast<unsigned char>(*p));
+            break;
+        case SDL_KEYDOWN:
+            // Keys that type a control character in a console; text input
+            // brings all the others.
+            switch (e.key.keysym.sym) {
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    detail::pushKey('\r');
+                    break;
+                case SDLK_ESCAPE:
+                    detail::pushKey(27);
+                    break;
+                case SDLK_BACKSPACE:
+                    detail::pushKey(8);
+                    break;
+                case SDLK_TAB:
+                    detail::pushKey('\t');
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
+    if (title != nullptr) g_title = title;
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+        if (SDL_getenv("DISPLAY") == nullptr) {
+            std::fprintf(stderr, "%s: no display to open the game window on (DISPLAY is not set)\n", g_title);
+            return 1;
+        }
+        // Only X is there: trying the other drivers would print their own
+        // complaints or fall back to one that shows nothing.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: no display to open the game window on (%s)\n", g_title, SDL_GetError());
+        return 1;
+    }
+    // Without a display SDL falls back to drivers that show nothing and take
+    // no keys; they count as a display only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr ||
+        ((SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+         !driverRequested(driver))) {
+        std::fprintf(stderr, "%s: no display to open the game window on (only the %s video driver)\n",
+                     g_title, driver != nullptr ? driver : "no");
+        SDL_Quit();
+        return 1;
+    }
+    g_wakeEvent = SDL_RegisterEvents(1);
+    detail::setWindowOpener(openFromGameThread);
+
+    std::thread gameThread([game, arg] {
+        g_gameResult = game(arg);
+        g_gameDone.store(true);
+        wakeMainThread();
+    });
+
+    Window win;
+    for (;;) {
+        int timeout = 100;
+        if (win.window != nullptr) {
+            const Uint32 since = SDL_GetTicks() - win.lastRefresh;
+            timeout = since >= kRefreshMs ? 0 : static_cast<int>(kRefreshMs - since);
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout) != 0) {
+            handleEvent(&win, e);
+            while (SDL_PollEvent(&e) != 0) handleEvent(&win, e);
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_openMutex);
+            if (g_openPending) {
+                g_openPending = false;
+                if (win.window == nullptr) openWindow(&win, g_openW, g_openH);
+                g_openDone = true;
+                g_openCv.notify_all();
+            }
+        }
+        if (g_gameDone.load()) break;
+        if (win.window != nullptr && SDL_GetTicks() - win.lastRefresh >= kRefreshMs) {
+            win.lastRefresh = SDL_GetTicks();
+            refresh(&win);
+        }
+    }
+    gameThread.join();
+    detail::setWindowOpener(nullptr);
+    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+    if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
+    if (win.window != nullptr) SDL_DestroyWindow(win.window);
+    SDL_Quit();
+    return g_gameResult;
+}
+
+}  // namespace kit

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# window_test.sh -- the real window under Xvfb: typed keys arrive, the picture shows, closing exits 0 at once
+#
+# Runs the kit's window probe (which echoes the keys it reads) and, once it is
+# built, the game itself. Every launch runs under timeout; each run of this
+# script starts its own X server, so tests may run in parallel.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+probe=${KIT_WINDOW_PROBE:-}
+game=${MAZECHASE:-}
+xwin="/usr/bin/python3 $here/xwin.py"
+[[ -x "$probe" ]] || { echo "window_test: KIT_WINDOW_PROBE is not built"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "window_test: FAIL: $*" >&2; exit 1; }
+
+# An X server of our own, on the first free display number.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 5>&-
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+
+# Starts a program in the background and waits for its window (named $2).
+launch() {
+    local prog=$1 name=$2
+    timeout 30 "$prog" >"$work/out" 2>"$work/err" &
+    app_pid=$!
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) ||
+        fail "no window named $name: $(cat "$work/err")"
+}
+
+# Waits for the program to end; sets status and the milliseconds it took.
+await_exit() {
+    local start=$(date +%s%N)
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=
+    took=$((($(date +%s%N) - start) / 1000000))
+}
+
+# Sends WM_DELETE_WINDOW and expects exit status 0 within a second.
+close_and_check() {
+    local what=$1
+    $xwin close "$wid"
+    await_exit
+    [[ $status -eq 0 ]] || fail "$what: exit status $status after WM_DELETE_WINDOW: $(cat "$work/err")"
+    ((took < 1000)) || fail "$what: took $took ms to exit after WM_DELETE_WINDOW"
+    echo "$what: closed in $took ms"
+}
+
+# -- the probe: keys, picture, close -----------------------------------------
+launch "$probe" "kit window probe"
+for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
+xdotool windowfocus --sync "$wid"
+xdotool type --delay 40 'wasdWAS'
+want="key 119 key 97 key 115 key 100 key 87 key 65 key 83"
+for _ in $(seq 100); do
+    got=$(grep '^key' "$work/out" | tr '\n' ' ' | sed 's/ $//' || true)
+    [[ "$got" == "$want" ]] && break
+    sleep 0.05
+done
+[[ "$got" == "$want" ]] || fail "typed wasdWAS, the probe read: '$got'"
+lit=$($xwin lit "$wid")
+((lit > 1000)) || fail "the probe's window is black ($lit lit pixels)"
+echo "probe: keys arrived in order, $lit lit pixels"
+close_and_check probe
+
+# -- SIGINT and SIGTERM close the window too -------------------------------
+for sig in INT TERM; do
+    launch "$probe" "kit window probe"
+    kill -s "$sig" "$app_pid"
+    await_exit
+    [[ $status -eq 0 ]] || fail "SIG$sig: exit status $status"
+    echo "SIG$sig: exit status 0"
+done
+
+# -- the game itself --------------------------------------------------------
+if [[ -x "$game" ]]; then
+    launch "$game" "mazechase"
+    sleep 0.5
+    lit=$($xwin lit "$wid")
+    ((lit > 10000)) || fail "the game's window is black ($lit lit pixels)"
+    geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
+    [[ "$geometry" == *"1180x840"* ]] || fail "the game's window is not 1180 x 840: $geometry"
+    echo "game: $lit lit pixels, $geometry"
+    close_and_check game
+else
+    echo "game not built yet: only the probe was tried"
+fi
+
+# -- no display: one line on stderr, status 1 ------------------------------
+# DISPLAY unset, and DISPLAY naming a server that is not there.
+for prog in "$probe" ${game:+"$game"}; do
+    [[ -x "$prog" ]] || continue
+    for display in unset :4242; do
+        status=0
+        if [[ $display == unset ]]; then
+            env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$prog" >"$work/out" 2>"$work/err" ||
+                status=$?
+        else
+            env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$display timeout 10 "$prog" >"$work/out" \
+                2>"$work/err" || status=$?
+        fi
+        what="$(basename "$prog") with DISPLAY $display"
+        [[ $status -eq 1 ]] || fail "$what: exit status $status"
+        [[ $(wc -l <"$work/err") -eq 1 ]] && grep -q "no display" "$work/err" ||
+            fail "$what said: $(cat "$work/err")"
+        echo "$what: $(cat "$work/err")"
+    done
+done
+echo "window_test: all passed"
