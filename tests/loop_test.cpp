@@ -100,12 +100,17 @@ TEST(Countdown, ValueForTheTimeSinceTheFirstMove) {
     for (const auto& c : cases) EXPECT_EQ(countdownFor(c[0]), c[1]) << c[0] << " ms";
 }
 
-// Moves at tick 1 (the clock reads 0, so the first move is at 0), then
-// lets time pass so that tick 2 begins exactly `value` ms after it.
-void waitAfterFirstMove(Watcher* w, const TickInfo* info, const Player* player) {
-    if (info->tick != 1) return;
-    EXPECT_NE(player->row + player->col, 0) << "the opening move was refused";
-    kit::Sleep(static_cast<std::int32_t>(w->value) - 10 - kit::clock());
+// The time of the first key in most runs: ticks are 10 ms apart, so tick
+// 101 begins at that time and moves. Later than the 200 ms within which a
+// move would count as a double tap of the last move of the program (at 0).
+constexpr std::int32_t kFirstKey = 1000;
+constexpr std::size_t kFirstKeyTick = 100;  // index in Watcher::ticks
+
+// After the tick of the first key, lets time pass so that the next tick
+// begins exactly `value` ms after that move began.
+void waitAfterFirstMove(Watcher* w, const TickInfo*, const Player*) {
+    if (w->ticks.size() != kFirstKeyTick + 1) return;
+    kit::Sleep(kFirstKey + static_cast<std::int32_t>(w->value) - 10 - kit::clock());
 }
 
 TEST(Countdown, ShownFromTheFirstMoveAndReleaseWhenDue) {
@@ -118,39 +123,43 @@ TEST(Countdown, ShownFromTheFirstMoveAndReleaseWhenDue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.elapsed << " ms after the first move");
         Watcher w;
-        w.stopAfterTicks = 2;
+        w.stopAfterTicks = kFirstKeyTick + 2;
         w.act = waitAfterFirstMove;
         w.value = c.elapsed;
-        play(&w, opening.seed, {{0, opening.key}});
-        ASSERT_EQ(w.ticks.size(), 2u);
+        play(&w, opening.seed, {{kFirstKey, opening.key}});
+        ASSERT_EQ(w.ticks.size(), kFirstKeyTick + 2);
         EXPECT_EQ(w.games[0].clock, 0);
-        EXPECT_EQ(w.ticks[0].info.countdownValue, 0);  // the move comes after the frame
-        EXPECT_EQ(w.ticks[1].clock, c.elapsed);
-        EXPECT_EQ(w.ticks[1].info.countdownValue, c.shown);
-        EXPECT_EQ(w.ticks[1].robotActive, c.released);
+        const TickSeen& moved = w.ticks[kFirstKeyTick];
+        ASSERT_EQ(moved.playerRow + moved.playerCol, 1) << "the opening move was refused";
+        EXPECT_EQ(w.ticks[kFirstKeyTick - 1].playerRow + w.ticks[kFirstKeyTick - 1].playerCol, 0);
+        EXPECT_EQ(moved.info.countdownValue, 0);  // the move comes after the frame
+        const TickSeen& next = w.ticks[kFirstKeyTick + 1];
+        EXPECT_EQ(next.clock, kFirstKey + c.elapsed);
+        EXPECT_EQ(next.info.countdownValue, c.shown);
+        EXPECT_EQ(next.robotActive, c.released);
         // Released robots step in the same tick: the counter has counted it.
-        EXPECT_EQ(w.ticks[1].robotCounter, c.released);
+        EXPECT_EQ(next.robotCounter, c.released);
     }
 }
 
 TEST(Countdown, RunsDownTickByTickUntilTheRelease) {
     OpeningMove opening = findOpeningMove(false);
     Watcher w;
-    w.stopAfterTicks = 600;
-    play(&w, opening.seed, {{0, opening.key}});
-    ASSERT_GT(w.ticks[0].playerRow, 0);
-    // No key after the first: tick n >= 2 begins at 40 + 10 (n - 1) ms.
+    w.stopAfterTicks = 700;
+    play(&w, opening.seed, {{kFirstKey, opening.key}});
+    ASSERT_GT(w.ticks[kFirstKeyTick].playerRow, 0);
+    // No key after the first: each later tick begins 40 + 10 k ms after it.
     int releasedAt = 0;
-    for (std::size_t i = 1; i < w.ticks.size() && releasedAt == 0; ++i) {
+    for (std::size_t i = kFirstKeyTick + 1; i < w.ticks.size() && releasedAt == 0; ++i) {
         const TickSeen& t = w.ticks[i];
-        std::int32_t elapsed = 40 + 10 * static_cast<std::int32_t>(i);
-        ASSERT_EQ(t.clock, elapsed);
+        std::int32_t elapsed = 40 + 10 * static_cast<std::int32_t>(i - kFirstKeyTick);
+        ASSERT_EQ(t.clock, kFirstKey + elapsed);
         EXPECT_EQ(t.info.countdownValue, countdownFor(elapsed)) << "tick " << t.info.tick;
         if (t.robotActive) releasedAt = t.info.tick;
         EXPECT_EQ(t.robotActive, elapsed >= 5000 ? 1 : 0) << "tick " << t.info.tick;
     }
-    EXPECT_EQ(releasedAt, 497);  // 40 + 10 * 496 = 5000
-    EXPECT_EQ(w.ticks[497].info.countdownValue, 0);
+    EXPECT_EQ(releasedAt, 597);  // 40 + 10 * 496 = 5000 after the move of tick 101
+    EXPECT_EQ(w.ticks[597].info.countdownValue, 0);
 }
 
 TEST(Keys, RefusedMovesDoNotStartTheTimer) {
@@ -169,12 +178,15 @@ TEST(Keys, RefusedMovesDoNotStartTheTimer) {
     // A wall in the way refuses the same; then an open step starts the timer.
     OpeningMove opening = findOpeningMove(true);
     Watcher walled;
-    walled.stopAfterTicks = 3;
-    play(&walled, opening.seed, {{0, 'w'}, {0, opening.key}});
-    EXPECT_EQ(walled.ticks[0].playerCol, 0);
-    EXPECT_EQ(walled.ticks[1].playerCol, 1);
-    EXPECT_EQ(walled.ticks[1].clock, 50);  // tick 2 at 10 ms, then 5 frames of 8 ms
-    EXPECT_EQ(walled.ticks[2].info.countdownValue, 5);
+    walled.stopAfterTicks = kFirstKeyTick + 3;
+    play(&walled, opening.seed, {{kFirstKey, 'w'}, {kFirstKey, opening.key}});
+    EXPECT_EQ(walled.ticks[kFirstKeyTick].playerCol, 0);
+    EXPECT_EQ(walled.ticks[kFirstKeyTick].clock, kFirstKey);
+    EXPECT_EQ(walled.ticks[kFirstKeyTick + 1].info.countdownValue, 0);
+    EXPECT_EQ(walled.ticks[kFirstKeyTick + 1].playerCol, 1);
+    // The next tick at 10 ms, then 5 frames of 8 ms.
+    EXPECT_EQ(walled.ticks[kFirstKeyTick + 1].clock, kFirstKey + 50);
+    EXPECT_EQ(walled.ticks[kFirstKeyTick + 2].info.countdownValue, 5);
 }
 
 TEST(Keys, OnlyTheEightMovementKeysMove) {
@@ -190,17 +202,17 @@ TEST(Keys, OnlyTheEightMovementKeysMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key code " << c.key);
         Watcher w;
-        w.stopAfterTicks = 3;
-        // The key at tick 1; behind a key that should be dropped, the opening move.
-        std::vector<std::pair<std::int32_t, int>> keys{{0, c.key}};
-        if (!c.moves) keys.push_back({0, c.opening.key});
+        w.stopAfterTicks = kFirstKeyTick + 2;
+        // Behind a key that should be dropped, the opening move.
+        std::vector<std::pair<std::int32_t, int>> keys{{kFirstKey, c.key}};
+        if (!c.moves) keys.push_back({kFirstKey, c.opening.key});
         play(&w, c.opening.seed, keys);
-        ASSERT_EQ(w.ticks.size(), 3u);
-        bool movedAtTick1 = w.ticks[0].playerRow + w.ticks[0].playerCol == 1;
-        EXPECT_EQ(movedAtTick1, c.moves == 1);
+        ASSERT_EQ(w.ticks.size(), kFirstKeyTick + 2);
+        const TickSeen& first = w.ticks[kFirstKeyTick];
+        EXPECT_EQ(first.playerRow + first.playerCol == 1, c.moves == 1);
         // A dropped key takes no time and leaves the next key for the next tick.
-        EXPECT_EQ(w.ticks[0].clock, c.moves ? 40 : 0);
-        EXPECT_EQ(w.ticks[1].playerRow + w.ticks[1].playerCol, 1);
+        EXPECT_EQ(first.clock, kFirstKey + (c.moves ? 40 : 0));
+        EXPECT_EQ(w.ticks[kFirstKeyTick + 1].playerRow + w.ticks[kFirstKeyTick + 1].playerCol, 1);
     }
 }
 
@@ -282,7 +294,7 @@ TEST(Endings, ACatchEndsTheGameAsLost) {
     Watcher w;
     w.stopAfterGames = 1;
     w.stopAfterTicks = 5000;
-    play(&w, opening.seed, {{0, opening.key}});
+    play(&w, opening.seed, {{kFirstKey, opening.key}});
     ASSERT_EQ(w.endedAt.size(), 1u);
     const TickSeen& lost = w.ticks.back();
     EXPECT_EQ(lost.info.end, kEndLost);

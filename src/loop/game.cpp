@@ -9,6 +9,7 @@
 #include "render/sprites.h"
 #include "robot/stepping.h"
 #include "rules/effects.h"
+#include "rules/elapsed.h"
 #include "rules/movement.h"
 #include "world/actors.h"
 #include "world/constants.h"
@@ -26,12 +27,6 @@ struct World {
     Robot robot;
 };
 World world;
-
-// now - then in 32-bit signed arithmetic, wrapping instead of overflowing.
-std::int32_t elapsedSince(std::int32_t then) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(kit::clock()) -
-                                     static_cast<std::uint32_t>(then));
-}
 
 // The direction code of a movement key, or -1 for any other code.
 std::int32_t directionOfKey(int code) {
@@ -106,14 +101,14 @@ int runGames(const GameOptions* options) {
             std::int32_t showCountdown = 0;
             std::int32_t countdownValue = 0;
             if (playerMoved && !robot->active) {
-                countdownValue = countdownFor(elapsedSince(firstMoveTime));
+                countdownValue = countdownFor(elapsedMs(kit::clock(), firstMoveTime));
                 showCountdown = countdownValue != 0;
             }
             updatePoisonStatus(player, robot);
             updateSpeedBoostStatus(player, robot);
             drawMaze(maze, player, robot, showCountdown, countdownValue);
 
-            if (playerMoved && !robot->active && elapsedSince(firstMoveTime) >= robotDelay) {
+            if (playerMoved && !robot->active && elapsedMs(kit::clock(), firstMoveTime) >= robotDelay) {
                 robot->active = 1;
             }
             if (robot->active) {
