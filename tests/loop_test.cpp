@@ -101,10 +101,10 @@ TEST(Countdown, ValueForTheTimeSinceTheFirstMove) {
 }
 
 // The time of the first key in most runs: ticks are 10 ms apart, so tick
-// 101 begins at that time and moves. Later than the 200 ms within which a
+// 31 begins at that time and moves. Later than the 200 ms within which a
 // move would count as a double tap of the last move of the program (at 0).
-constexpr std::int32_t kFirstKey = 1000;
-constexpr std::size_t kFirstKeyTick = 100;  // index in Watcher::ticks
+constexpr std::int32_t kFirstKey = 300;
+constexpr std::size_t kFirstKeyTick = 30;  // index in Watcher::ticks
 
 // After the tick of the first key, lets time pass so that the next tick
 // begins exactly `value` ms after that move began.
@@ -145,7 +145,7 @@ TEST(Countdown, ShownFromTheFirstMoveAndReleaseWhenDue) {
 TEST(Countdown, RunsDownTickByTickUntilTheRelease) {
     OpeningMove opening = findOpeningMove(false);
     Watcher w;
-    w.stopAfterTicks = 700;
+    w.stopAfterTicks = 600;
     play(&w, opening.seed, {{kFirstKey, opening.key}});
     ASSERT_GT(w.ticks[kFirstKeyTick].playerRow, 0);
     // No key after the first: each later tick begins 40 + 10 k ms after it.
@@ -158,14 +158,20 @@ TEST(Countdown, RunsDownTickByTickUntilTheRelease) {
         if (t.robotActive) releasedAt = t.info.tick;
         EXPECT_EQ(t.robotActive, elapsed >= 5000 ? 1 : 0) << "tick " << t.info.tick;
     }
-    EXPECT_EQ(releasedAt, 597);  // 40 + 10 * 496 = 5000 after the move of tick 101
-    EXPECT_EQ(w.ticks[597].info.countdownValue, 0);
+    EXPECT_EQ(releasedAt, 527);  // 40 + 10 * 496 = 5000 after the move of tick 31
+    EXPECT_EQ(w.ticks[527].info.countdownValue, 0);
+}
+
+// Lets 490 ms pass after every tick, 500 from tick to tick.
+void idle(Watcher*, const TickInfo*, const Player*) {
+    kit::Sleep(490);
 }
 
 TEST(Keys, RefusedMovesDoNotStartTheTimer) {
     // Up and left from the entrance always leave the grid.
     Watcher w;
-    w.stopAfterTicks = 700;
+    w.stopAfterTicks = 15;
+    w.act = idle;
     play(&w, 3, {{0, 'w'}, {0, 'a'}, {0, 'W'}, {0, 'A'}, {2500, 'w'}});
     for (const TickSeen& t : w.ticks) {
         ASSERT_EQ(t.playerRow, 0);
@@ -173,7 +179,7 @@ TEST(Keys, RefusedMovesDoNotStartTheTimer) {
         ASSERT_EQ(t.info.countdownValue, 0) << "tick " << t.info.tick;
         ASSERT_EQ(t.robotActive, 0) << "tick " << t.info.tick;
     }
-    EXPECT_EQ(w.ticks.back().clock, 6990);  // refused keys take no time
+    EXPECT_EQ(w.ticks.back().clock, 7000);  // refused keys take no time
 
     // A wall in the way refuses the same; then an open step starts the timer.
     OpeningMove opening = findOpeningMove(true);
