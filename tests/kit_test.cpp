@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -387,6 +388,20 @@ TEST_F(Canvas, TextOverTheEdgeIsClipped) {
     kit::settextstyle(40, 0, "no such face");
     kit::outtextxy(-1000, 1000, "x");
     EXPECT_GT(drawn().size(), 0u);
+}
+
+TEST_F(Canvas, MissingGlyphWarnsOnceNamingThePackage) {
+    // U+10FFFD, a private-use character no installed font has.
+    kit::settextstyle(20, 0, "楷体");
+    ::testing::internal::CaptureStderr();
+    kit::outtextxy(0, 0, "\xF4\x8F\xBF\xBD");
+    kit::outtextxy(0, 0, "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("fonts-arphic-ukai"), std::string::npos) << err;
+    // The face's other characters still draw.
+    kit::outtextxy(0, 0, "剑");
+    EXPECT_GT(drawn().size(), 10u);
 }
 
 // ---- PNG -------------------------------------------------------------------

@@ -11,15 +11,30 @@
 // with SetWorkingImage (nullptr selects the window surface).
 //
 // Choices this kit makes where the game leaves them open:
-//   - line() sets both end pixels (Bresenham, start to end inclusive).
+//   - line() sets both end pixels (Bresenham, start to end inclusive), so a
+//     line of n steps sets n + 1 pixels.
 //   - Dotted pen (PS_DOT): a pixel is set when its step index along the
 //     figure satisfies (index % 4) < 2, two on, two off. A line counts steps
-//     from its start pixel; a circle counts its points in drawing order.
+//     from its start pixel; a rectangle walks its outline once, clockwise
+//     from the top-left corner; a circle counts the steps of each eighth of
+//     its outline away from the four axis points (x +- r, y) and (x, y +- r),
+//     which are step 0 and always set, so the eight eighths show the same dots
+//     mirrored.
 //   - Thickness 2 adds, for every pixel the 1-pixel figure sets, the pixel
-//     one to the right and one below (a 2 x 2 square), so a thick dotted
-//     circle shows dots of 2 x 2 with the same gaps.
-//   - Text is rasterised by FreeType without anti-aliasing; the character
-//     cell of height h has its top-left corner at the point given.
+//     one to the right, one below and one diagonally below right (a 2 x 2
+//     square). A thick figure thus reaches one pixel further right and down;
+//     a 2-pixel dotted circle shows 2 x 2 dots at the positions of the 1-pixel
+//     dots, with the same gaps.
+//   - Text is rasterised by FreeType without anti-aliasing (monochrome). The
+//     character cell of height h runs from the font's Windows ascent to its
+//     descent, its top-left corner at the point given; characters advance by
+//     their own widths. Faces: "宋体" is AR PL UMing, "楷体" AR PL UKai,
+//     "Arial" Liberation Sans, each followed by fontconfig's substitutes for
+//     characters the first font lacks. When no installed font has a
+//     character, one warning on stderr names the Debian package to install.
+//   - The screen refresh runs at most every 17 ms; the window's title is the
+//     one given to runWindowed.
+
 #pragma once
 
 #include <cstdint>

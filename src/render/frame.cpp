@@ -1,0 +1,99 @@
+// src/render/frame.cpp -- the back buffer, the composition of a frame and its copy to the window
+#include "render/frame.h"
+
+#include <cstdio>
+
+#include "render/colors.h"
+#include "render/glyphs.h"
+#include "render/panel.h"
+#include "render/sprites.h"
+#include "world/actors.h"
+#include "world/maze.h"
+
+kit::IMAGE* pBackBuffer = nullptr;
+
+namespace {
+
+// The cell fills (one pixel larger than the cell on the right and below) and
+// each cell's walls, row by row; a later cell's fill and walls cover what an
+// earlier one drew on their shared edge.
+void drawCells(const Maze* maze) {
+    const std::int32_t cs = maze->cellSize;
+    for (std::int32_t r = 0; r < maze->rows; ++r) {
+        for (std::int32_t c = 0; c < maze->cols; ++c) {
+            const Cell* cell = &maze->cells[r][c];
+            const std::int32_t x = c * cs;
+            const std::int32_t y = r * cs;
+            kit::setfillcolor(kDarkGrey);
+            kit::solidrectangle(x, y, x + cs, y + cs);
+            if (cell->walls[kUp]) kit::line(x, y, x + cs, y);
+            if (cell->walls[kRight]) kit::line(x + cs, y, x + cs, y + cs);
+            if (cell->walls[kDown]) kit::line(x, y + cs, x + cs, y + cs);
+            if (cell->walls[kLeft]) kit::line(x, y, x, y + cs);
+        }
+    }
+}
+
+// One glyph pass: every cell whose flag (picked by member) is set, row by row.
+void drawItemPass(const Maze* maze, std::int32_t Cell::*flag,
+                  void (*draw)(std::int32_t, std::int32_t, std::int32_t)) {
+    const std::int32_t cs = maze->cellSize;
+    for (std::int32_t r = 0; r < maze->rows; ++r) {
+        for (std::int32_t c = 0; c < maze->cols; ++c) {
+            if (maze->cells[r][c].*flag) draw(c * cs, r * cs, cs);
+        }
+    }
+}
+
+// A marker square of half a cell's side, a quarter cell in from the corner.
+void drawMarker(const Maze* maze, std::int32_t row, std::int32_t col, std::uint32_t color) {
+    const std::int32_t cs = maze->cellSize;
+    const std::int32_t x = col * cs + cs / 4;
+    const std::int32_t y = row * cs + cs / 4;
+    kit::setfillcolor(color);
+    kit::solidrectangle(x, y, x + cs / 2, y + cs / 2);
+}
+
+}  // namespace
+
+void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
+                      std::int32_t countdownValue) {
+    const std::int32_t cs = maze->cellSize;
+    kit::SetWorkingImage(pBackBuffer);
+    kit::cleardevice();
+    kit::setlinecolor(kWhite);
+    kit::setlinestyle(kit::PS_SOLID, 1);
+
+    drawCells(maze);
+    drawItemPass(maze, &Cell::hasBlackHole, drawBlackHole);
+    drawItemPass(maze, &Cell::hasSword, drawSword);
+    drawItemPass(maze, &Cell::hasPoison, drawPoison);
+    drawMarker(maze, maze->startRow, maze->startCol, kGreen);
+    drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
+
+    const std::int32_t inset = (cs - kSpriteSize) / 2;
+    drawPlayerImage(player, player->col * cs + inset, player->row * cs + inset);
+    if (robot->active) drawRobotImage(robot, robot->col * cs + inset, robot->row * cs + inset);
+
+    drawInfoPanel(maze, player, robot);
+
+    if (showCountdown && !robot->active) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(countdownValue));
+        kit::settextcolor(kDarkRed);
+        kit::settextstyle(40, 0, "Arial");
+        kit::setbkmode(kit::TRANSPARENT);
+        kit::outtextxy(maze->cols * cs / 2 - 20, maze->rows * cs / 2 - 20, text);
+    }
+    kit::SetWorkingImage(nullptr);
+}
+
+void presentBuffer() {
+    kit::putimage(0, 0, pBackBuffer, kit::SRCCOPY);
+}
+
+void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
+              std::int32_t countdownValue) {
+    drawMazeToBuffer(maze, player, robot, showCountdown, countdownValue);
+    presentBuffer();
+}

@@ -1,0 +1,201 @@
+// src/render/glyphs.cpp -- the black-hole, sword and poison glyphs with their random sparkles
+#include "render/glyphs.h"
+
+#include <cmath>
+
+#include "kit/kit.h"
+#include "render/colors.h"
+
+namespace {
+
+// The cell being drawn into, for the margin tests.
+struct CellBox {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t size;
+};
+
+// Plots (px, py) only when it lies strictly inside the cell shrunk by margin on every side.
+void plotInside(const CellBox& box, std::int32_t margin, std::int32_t px, std::int32_t py,
+                std::uint32_t color) {
+    if (box.x + margin < px && px < box.x + box.size - margin && box.y + margin < py &&
+        py < box.y + box.size - margin) {
+        kit::putpixel(px, py, color);
+    }
+}
+
+// An angle in whole degrees as the glyphs use it: the radian value is worked
+// out in double precision and kept in single precision.
+float radians(std::int32_t degrees) {
+    return static_cast<float>(degrees * 3.14159 / 180);
+}
+
+// Offsets from the centre at an angle and radius, truncated towards zero.
+std::int32_t offsetX(float angle, double radius) {
+    return static_cast<std::int32_t>(std::cos(static_cast<double>(angle)) * radius);
+}
+std::int32_t offsetY(float angle, double radius) {
+    return static_cast<std::int32_t>(std::sin(static_cast<double>(angle)) * radius);
+}
+
+std::int32_t absolute(std::int32_t v) {
+    return v < 0 ? -v : v;
+}
+
+// Width of the sword blade's row i of length rows with a base width q.
+std::int32_t bladeWidth(std::int32_t i, std::int32_t length, std::int32_t q) {
+    return static_cast<std::int32_t>((1 - i * 0.6 / length) * q);
+}
+
+}  // namespace
+
+void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
+    const CellBox box = {x, y, size};
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t outer = size / 2 - 2;
+
+    for (std::int32_t r = outer; r > 0; r -= 2) {
+        std::uint32_t color = kBlack;
+        if (r > 0.7 * outer) {
+            color = kDarkGrey;
+        } else if (r > 0.4 * outer) {
+            color = kMagenta;
+        } else if (r > 0.2 * outer) {
+            color = kLightMagenta;
+        }
+        for (std::int32_t a = 0; a < 360; a += 5) {
+            const float angle = radians(a);
+            plotInside(box, 1, cx + offsetX(angle, r), cy + offsetY(angle, r), color);
+        }
+    }
+
+    const double turns = 6 * 3.14159;
+    for (float t = 0; t < turns; t = static_cast<float>(t + 0.1)) {
+        const float rho = static_cast<float>((1 - t / turns) * (0.8 * outer));
+        if (rho < 2) continue;
+        plotInside(box, 2, cx + offsetX(t, rho), cy + offsetY(t, rho), kWhite);
+    }
+
+    const std::int32_t core = outer / 3;
+    for (std::int32_t dy = -core; dy <= core; ++dy) {
+        for (std::int32_t dx = -core; dx <= core; ++dx) {
+            if (dx * dx + dy * dy <= core * core) plotInside(box, 0, cx + dx, cy + dy, kBlack);
+        }
+    }
+
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t px = cx - 4 + kit::rand() % 9;
+        const std::int32_t py = cy - 4 + kit::rand() % 9;
+        plotInside(box, 2, px, py, kWhite);
+    }
+}
+
+void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t a = size / 5;
+    const std::int32_t b = size / 3;
+    const std::int32_t h = size / 2;
+    const std::int32_t q = size / 6;
+    const std::int32_t length = size / 2 + 4;
+    const std::int32_t top = cy - length / 2;
+
+    kit::setfillcolor(kBrown);
+    kit::solidrectangle(cx - a, cy + b / 2, cx + a, cy + b);
+
+    kit::setcolor(kDarkGrey);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t gy = cy + b / 2 + (b / 3) * i;
+        kit::line(cx - a, gy, cx + a, gy);
+    }
+
+    const std::int32_t pommelY = cy + (3 * b) / 4;
+    for (std::int32_t dy = -2; dy <= 2; ++dy) {
+        for (std::int32_t dx = -2; dx <= 2; ++dx) {
+            if (dx * dx + dy * dy <= 4) kit::putpixel(cx + dx, pommelY + dy, kYellow);
+        }
+    }
+
+    kit::setfillcolor(kYellow);
+    kit::solidrectangle(cx - h, cy - q, cx + h, cy + q);
+
+    kit::setcolor(kDarkRed);
+    kit::circle(cx - h / 2, cy, 2);
+    kit::circle(cx + h / 2, cy, 2);
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if (absolute(dx) + absolute(dy) > 1) continue;
+            kit::putpixel(cx - h / 2 + dx, cy + dy, kDarkRed);
+            kit::putpixel(cx + h / 2 + dx, cy + dy, kDarkRed);
+        }
+    }
+
+    for (std::int32_t i = 0; i < length; ++i) {
+        const std::int32_t w = bladeWidth(i, length, q);
+        const std::uint32_t color = i < length / 3 ? kWhite : kLightGrey;
+        for (std::int32_t px = cx - w / 2; px <= cx + w / 2; ++px) kit::putpixel(px, top + i, color);
+    }
+    for (std::int32_t i = 2; i <= length - 3; ++i) kit::putpixel(cx, top + i, kWhite);
+    for (std::int32_t i = 0; i < length; i += 2) {
+        const std::int32_t w = bladeWidth(i, length, q);
+        kit::putpixel(cx - w / 2, top + i, kWhite);
+        kit::putpixel(cx + w / 2, top + i, kWhite);
+    }
+
+    const std::int32_t tipY = top - 2;
+    for (std::int32_t dy = -2; dy <= 2; ++dy) {
+        for (std::int32_t dx = -2; dx <= 2; ++dx) {
+            if (dx * dx + dy * dy <= 4) kit::putpixel(cx + dx, tipY + dy, kLightMagenta);
+        }
+    }
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if (absolute(dx) + absolute(dy) <= 1) kit::putpixel(cx + dx, tipY + dy, kWhite);
+        }
+    }
+
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t dx = kit::rand() % 5 - 2;
+        const std::int32_t dy = -2 - kit::rand() % 3;
+        if (absolute(dx) + absolute(dy) <= 3) kit::putpixel(cx + dx, tipY + dy, kLightMagenta);
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t sx = cx - 2 + kit::rand() % 5;
+        const std::int32_t sy = cy - length / 4 + kit::rand() % (length / 2);
+        if (kit::rand() % 3 == 0) kit::putpixel(sx, sy, kLightBlue);
+    }
+}
+
+void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
+    const CellBox box = {x, y, size};
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t radius = size / 3;
+    const std::int32_t limit = radius * radius;
+
+    for (std::int32_t dy = -radius; dy <= radius; ++dy) {
+        for (std::int32_t dx = -radius; dx <= radius; ++dx) {
+            const std::int32_t d = dx * dx + dy * dy;
+            if (d > limit) continue;
+            const std::uint32_t color = d < limit / 4 ? kLightGreen : d < limit / 2 ? kGreen : kDarkGrey;
+            plotInside(box, 0, cx + dx, cy + dy, color);
+        }
+    }
+
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t px = cx - 2 + kit::rand() % 5;
+        const std::int32_t py = cy + radius + 1 + kit::rand() % 3;
+        kit::putpixel(px, py, kGreen);
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t px = cx - 3 + kit::rand() % 7;
+        const std::int32_t py = cy - 3 + kit::rand() % 7;
+        if (kit::rand() % 2 == 0) kit::putpixel(px, py, kWhite);
+    }
+
+    for (std::int32_t a = 0; a < 360; a += 45) {
+        const float angle = radians(a);
+        plotInside(box, 0, cx + offsetX(angle, radius), cy + offsetY(angle, radius), kLightGreen);
+    }
+}

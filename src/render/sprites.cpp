@@ -1,0 +1,113 @@
+// src/render/sprites.cpp -- the player's and robot's sprite images and their dotted status rings
+#include "render/sprites.h"
+
+#include "kit/kit.h"
+#include "render/colors.h"
+#include "world/actors.h"
+
+namespace {
+
+using SpriteImage = std::uint32_t[kSpriteSize][kSpriteSize];
+
+constexpr std::int32_t kEyeRow = 8;
+constexpr std::int32_t kLeftEyeCol = 8;
+constexpr std::int32_t kRightEyeCol = 16;
+
+std::int32_t squaredDistance(std::int32_t row, std::int32_t col, std::int32_t centreRow,
+                             std::int32_t centreCol) {
+    return (row - centreRow) * (row - centreRow) + (col - centreCol) * (col - centreCol);
+}
+
+// Background, white eyes of radius 2 and pupils of radius 1 in pupilColor.
+void paintFace(SpriteImage& image, std::uint32_t background, std::uint32_t pupilColor) {
+    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
+        for (std::int32_t col = 0; col < kSpriteSize; ++col) image[row][col] = background;
+    }
+    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
+        for (std::int32_t col = 0; col < kSpriteSize; ++col) {
+            if (squaredDistance(row, col, kEyeRow, kLeftEyeCol) <= 4 ||
+                squaredDistance(row, col, kEyeRow, kRightEyeCol) <= 4) {
+                image[row][col] = kWhite;
+            }
+        }
+    }
+    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
+        for (std::int32_t col = 0; col < kSpriteSize; ++col) {
+            if (squaredDistance(row, col, kEyeRow, kLeftEyeCol) <= 1 ||
+                squaredDistance(row, col, kEyeRow, kRightEyeCol) <= 1) {
+                image[row][col] = pupilColor;
+            }
+        }
+    }
+}
+
+std::int32_t absolute(std::int32_t v) {
+    return v < 0 ? -v : v;
+}
+
+// True on the two diagonals of the 9 x 9 square centred on (kEyeRow, centreCol).
+bool onCross(std::int32_t row, std::int32_t col, std::int32_t centreCol) {
+    const std::int32_t dr = absolute(row - kEyeRow);
+    return dr == absolute(col - centreCol) && dr <= 4;
+}
+
+void drawImage(const SpriteImage& image, std::int32_t x, std::int32_t y) {
+    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
+        for (std::int32_t col = 0; col < kSpriteSize; ++col) {
+            if (image[row][col] != kTransparent) kit::putpixel(x + col, y + row, image[row][col]);
+        }
+    }
+}
+
+struct Ring {
+    std::uint32_t color;
+    std::int32_t radius;
+    std::int32_t thickness;
+};
+
+void drawRing(std::int32_t x, std::int32_t y, const Ring& ring) {
+    kit::setcolor(ring.color);
+    kit::setlinestyle(kit::PS_DOT, ring.thickness);
+    kit::circle(x + kSpriteSize / 2, y + kSpriteSize / 2, ring.radius);
+    kit::setlinestyle(kit::PS_SOLID, 1);
+}
+
+constexpr Ring kSwordRing = {kYellow, 15, 1};
+constexpr Ring kPlayerPoisonRing = {kGreen, 18, 1};
+constexpr Ring kPlayerBoostRing = {kDarkCyan, 21, 1};
+constexpr Ring kDoubledRing = {kDarkRed, 18, 2};
+constexpr Ring kRobotPoisonRing = {kGreen, 21, 2};
+constexpr Ring kRobotBoostRing = {kDarkCyan, 24, 2};
+
+}  // namespace
+
+void initPlayerImage(Player* player) {
+    paintFace(player->image, kDarkBlue, kBlack);
+    for (std::int32_t row = 14; row <= 18; ++row) {
+        for (std::int32_t col = 9; col <= 15; ++col) player->image[row][col] = kYellow;
+    }
+}
+
+void initRobotImage(Robot* robot) {
+    paintFace(robot->image, kMagenta, kDarkRed);
+    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
+        for (std::int32_t col = 0; col < kSpriteSize; ++col) {
+            if (onCross(row, col, kLeftEyeCol) || onCross(row, col, kRightEyeCol))
+                robot->image[row][col] = kBlack;
+        }
+    }
+}
+
+void drawPlayerImage(const Player* player, std::int32_t x, std::int32_t y) {
+    drawImage(player->image, x, y);
+    if (player->hasSword) drawRing(x, y, kSwordRing);
+    if (player->isPoisoned) drawRing(x, y, kPlayerPoisonRing);
+    if (player->isBoosting) drawRing(x, y, kPlayerBoostRing);
+}
+
+void drawRobotImage(const Robot* robot, std::int32_t x, std::int32_t y) {
+    drawImage(robot->image, x, y);
+    if (robot->speedDoubled) drawRing(x, y, kDoubledRing);
+    if (robot->isPoisoned) drawRing(x, y, kRobotPoisonRing);
+    if (robot->isBoosting) drawRing(x, y, kRobotBoostRing);
+}
