@@ -126,7 +126,7 @@ TEST_F(FrameTest, StartAndExitMarkersAreHalfCellSquaresAQuarterCellIn) {
         std::uint32_t color;
     };
     for (const Marker& m : {Marker{0, 0, kGreen}, Marker{34 * cs, 29 * cs, kDarkRed}}) {
-        EXPECT_EQ(countColor(f, m.color, m.x, m.y, m.x + cs, m.y + cs), 15 * 15);
+        EXPECT_EQ(countColor(f, m.color, m.x, m.y, m.x + cs - 1, m.y + cs - 1), 15 * 15);
         EXPECT_EQ(countColor(f, m.color, m.x + 7, m.y + 7, m.x + 21, m.y + 21), 15 * 15);
     }
 }
