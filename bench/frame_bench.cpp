@@ -43,9 +43,25 @@ void buildBusyScene() {
     initBlackHoles();
     initSwords();
     initPoisons();
-    for (std::int32_t i = 0; i < 10; ++i) generateBlackHole(&maze);
-    for (std::int32_t i = 0; i < 3; ++i) generateSword(&maze);
-    for (std::int32_t i = 0; i < 6; ++i) generatePoison(&maze);
+    // Items on distinct cells spread over the maze, in the tables and the cells.
+    for (std::int32_t i = 0; i < 10; ++i) {
+        const std::int32_t r = 2 + 3 * i, c = (4 + 7 * i) % kCols;
+        blackHoles[blackHoleCount++] = {r, c, nextBlackHoleId, 1};
+        maze.cells[r][c].hasBlackHole = 1;
+        maze.cells[r][c].blackHoleId = nextBlackHoleId++;
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t r = 5 + 8 * i, c = 30 - 9 * i;
+        swords[swordCount++] = {r, c, nextSwordId, 1};
+        maze.cells[r][c].hasSword = 1;
+        maze.cells[r][c].swordId = nextSwordId++;
+    }
+    for (std::int32_t i = 0; i < 6; ++i) {
+        const std::int32_t r = 1 + 5 * i, c = 2 + 5 * i;
+        poisons[poisonCount++] = {r, c, nextPoisonId, 1};
+        maze.cells[r][c].hasPoison = 1;
+        maze.cells[r][c].poisonId = nextPoisonId++;
+    }
 
     initPlayer(&player, &maze);
     initRobot(&robot);
