@@ -55,21 +55,27 @@ struct FaceFonts {
     std::vector<int> fonts;  // indices into g_files
 };
 
-// One rendered glyph: 1 byte per pixel, set or not.
+// A horizontal run of set pixels in a glyph's bitmap.
+struct Run {
+    std::int16_t row;
+    std::int16_t x;
+    std::int16_t len;
+};
+
+// One rendered glyph, kept as its runs of set pixels.
 struct Glyph {
     int left = 0;  // bitmap's left edge from the pen position
     int top = 0;   // bitmap's top row above the baseline
-    int width = 0;
-    int rows = 0;
     int advance = 0;
-    std::vector<std::uint8_t> bits;
+    std::vector<Run> runs;
 };
 
 FT_Library g_ft = nullptr;
 bool g_ftFailed = false;
 std::vector<std::unique_ptr<FontFile>> g_files;
 FaceFonts g_faces[kFaceCount];
-std::unordered_map<std::uint64_t, Glyph> g_glyphs;
+std::unordered_map<std::uint64_t, Glyph> g_glyphs;        // by font file, height, character
+std::unordered_map<std::uint64_t, const Glyph*> g_shown;  // by face, height, character
 
 void warnOnce(int faceIndex) {
     FaceFonts& ff = g_faces[faceIndex];
@@ -177,19 +183,24 @@ const Glyph* glyphFor(int fileIndex, int h, char32_t cp) {
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
-        g.width = static_cast<int>(bm.width);
-        g.rows = static_cast<int>(bm.rows);
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        g.bits.assign(static_cast<std::size_t>(g.width) * g.rows, 0);
-        for (int y = 0; y < g.rows; ++y) {
+        const int width = static_cast<int>(bm.width);
+        for (int y = 0; y < static_cast<int>(bm.rows); ++y) {
             const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-            for (int x = 0; x < g.width; ++x) {
-                bool on = false;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    on = (src[x >> 3] & (0x80 >> (x & 7))) != 0;
-                else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    on = src[x] >= 128;
-                g.bits[static_cast<std::size_t>(y) * g.width + x] = on ? 1 : 0;
+            auto on = [&](int x) {
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) return (src[x >> 3] & (0x80 >> (x & 7))) != 0;
+                if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) return src[x] >= 128;
+                return false;
+            };
+            for (int x = 0; x < width;) {
+                if (!on(x)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && on(x)) ++x;
+                g.runs.push_back(Run{static_cast<std::int16_t>(y), static_cast<std::int16_t>(start),
+                                     static_cast<std::int16_t>(x - start)});
             }
         }
     } else {
@@ -208,6 +219,19 @@ int fontFor(int faceIndex, char32_t cp) {
     }
     warnOnce(faceIndex);
     return ff.fonts.empty() ? -1 : ff.fonts.front();
+}
+
+// The glyph that the face shows for cp at cell height h; nullptr when the
+// face has no font at all.
+const Glyph* shownGlyph(int faceIndex, int h, char32_t cp) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(faceIndex) << 48) |
+                              (static_cast<std::uint64_t>(h & 0xFFFF) << 32) | static_cast<std::uint64_t>(cp);
+    auto it = g_shown.find(key);
+    if (it != g_shown.end()) return it->second;
+    const int fi = fontFor(faceIndex, cp);
+    const Glyph* g = fi < 0 ? nullptr : glyphFor(fi, h, cp);
+    g_shown.emplace(key, g);
+    return g;
 }
 
 // Decodes one UTF-8 character at *p and moves past it; a malformed byte
@@ -278,9 +302,8 @@ void outtextxy(int x, int y, const char* text) {
     while (*p != 0) {
         const char32_t cp = nextChar(&p);
         if (cp < 0x20) continue;
-        const int fi = fontFor(faceIndex, cp);
-        if (fi < 0) break;
-        const Glyph* g = glyphFor(fi, h, cp);
+        const Glyph* g = shownGlyph(faceIndex, h, cp);
+        if (g == nullptr) break;
         if (s.bkMode == OPAQUE) {
             for (int yy = std::max(y, 0); yy < std::min(y + h, ih); ++yy)
                 for (int xx = std::max(penX, 0); xx < std::min(penX + g->advance, iw); ++xx)
@@ -288,15 +311,14 @@ void outtextxy(int x, int y, const char* text) {
         }
         const int gx = penX + g->left;
         const int gy = baseline - g->top;
-        for (int row = 0; row < g->rows; ++row) {
-            const int py = gy + row;
+        for (const Run& run : g->runs) {
+            const int py = gy + run.row;
             if (py < 0 || py >= ih) continue;
-            for (int col = 0; col < g->width; ++col) {
-                const int px = gx + col;
-                if (px < 0 || px >= iw || g->bits[static_cast<std::size_t>(row) * g->width + col] == 0)
-                    continue;
-                img->pixels()[static_cast<std::size_t>(py) * iw + px] = s.textColor;
-            }
+            const int x0 = std::max(gx + run.x, 0);
+            const int x1 = std::min(gx + run.x + run.len, iw);
+            if (x0 < x1)
+                std::fill(img->pixels() + static_cast<std::size_t>(py) * iw + x0,
+                          img->pixels() + static_cast<std::size_t>(py) * iw + x1, s.textColor);
         }
         penX += g->advance;
     }
