@@ -48,3 +48,7 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The performance figures beside their floors, as in the table of README.md.
+bench: build
+	scripts/bench-report $(BUILD)

@@ -74,6 +74,50 @@ TEST_F(FrameTest, OnASharedEdgeTheLaterCellsLineStands) {
     }
 }
 
+// The cells drawn one by one as the frame defines them: fill one pixel larger
+// than the cell, then the walls top, right, bottom, left, row by row.
+Snapshot cellByCell(const Maze& m) {
+    kit::IMAGE image(kWindowWidth, kWindowHeight);
+    kit::SetWorkingImage(&image);
+    kit::setlinecolor(kWhite);
+    for (std::int32_t r = 0; r < m.rows; ++r) {
+        for (std::int32_t c = 0; c < m.cols; ++c) {
+            const std::int32_t x = c * cs, y = r * cs;
+            const Cell& cell = m.cells[r][c];
+            kit::setfillcolor(kDarkGrey);
+            kit::solidrectangle(x, y, x + cs, y + cs);
+            if (cell.walls[kUp]) kit::line(x, y, x + cs, y);
+            if (cell.walls[kRight]) kit::line(x + cs, y, x + cs, y + cs);
+            if (cell.walls[kDown]) kit::line(x, y + cs, x + cs, y + cs);
+            if (cell.walls[kLeft]) kit::line(x, y, x, y + cs);
+        }
+    }
+    kit::SetWorkingImage(nullptr);
+    return Snapshot::of(&image);
+}
+
+TEST_F(FrameTest, CellPassMatchesDrawingCellByCellForAnyWalls) {
+    player.row = player.col = 0;  // the sprite and the markers sit on the corners
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        kit::srand(seed);
+        for (std::int32_t r = 0; r < kRows; ++r) {
+            for (std::int32_t c = 0; c < kCols; ++c) {
+                for (std::int32_t d = 0; d < 4; ++d) maze.cells[r][c].walls[d] = kit::rand() % 2;
+            }
+        }
+        const Snapshot want = cellByCell(maze);
+        const Snapshot got = compose();
+        for (std::int32_t y = 0; y < kWindowHeight; ++y) {
+            for (std::int32_t x = 0; x <= 980; ++x) {
+                const bool covered = (x <= cs && y <= cs) || (x >= 34 * cs && y >= 29 * cs);
+                if (covered) continue;
+                ASSERT_EQ(got.at(x, y), want.at(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(FrameTest, StartAndExitMarkersAreHalfCellSquaresAQuarterCellIn) {
     setAllWalls(0);
     const Snapshot f = compose();
@@ -82,7 +126,7 @@ TEST_F(FrameTest, StartAndExitMarkersAreHalfCellSquaresAQuarterCellIn) {
         std::uint32_t color;
     };
     for (const Marker& m : {Marker{0, 0, kGreen}, Marker{34 * cs, 29 * cs, kDarkRed}}) {
-        EXPECT_EQ(countColor(f, m.color, m.x, m.y, m.x + cs, m.y + cs), 15 * 15);
+        EXPECT_EQ(countColor(f, m.color, m.x, m.y, m.x + cs - 1, m.y + cs - 1), 15 * 15);
         EXPECT_EQ(countColor(f, m.color, m.x + 7, m.y + 7, m.x + 21, m.y + 21), 15 * 15);
     }
 }

@@ -1,14 +1,18 @@
 // kit_window_probe.cpp -- a window with a test pattern that echoes the keys it receives, for the window test
 //
 // Prints "ready" once the first frame is presented, then one line "key N" for
-// every key code read with _getch. Runs until the window is closed.
+// every key code read with _getch. Runs until the window is closed. With the
+// argument "sleep" it sleeps for a minute after the first frame, as the game
+// does during a flash, so that closing must not wait for the game thread.
 #include <cstdio>
+#include <cstring>
 
 #include "kit/kit.h"
 
 namespace {
 
-int probe(void*) {
+int probe(void* arg) {
+    const bool sleepy = arg != nullptr;
     constexpr int kW = 320;
     constexpr int kH = 240;
     kit::initgraph(kW, kH, 0);
@@ -35,6 +39,7 @@ int probe(void*) {
         if (frame == 0) {
             std::printf("ready\n");
             std::fflush(stdout);
+            if (sleepy) kit::Sleep(60000);
         }
         while (kit::_kbhit() != 0) {
             std::printf("key %d\n", kit::_getch());

@@ -36,7 +36,8 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # Starts a program in the background and waits for its window (named $2).
 launch() {
     local prog=$1 name=$2
-    timeout 30 "$prog" >"$work/out" 2>"$work/err" &
+    shift 2
+    timeout 30 "$prog" "$@" >"$work/out" 2>"$work/err" &
     app_pid=$!
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) ||
         fail "no window named $name: $(cat "$work/err")"
@@ -75,8 +76,15 @@ done
 [[ "$got" == "$want" ]] || fail "typed wasdWAS, the probe read: '$got'"
 lit=$($xwin lit "$wid")
 ((lit > 1000)) || fail "the probe's window is black ($lit lit pixels)"
-echo "probe: keys arrived in order, $lit lit pixels"
+sizes=$($xwin sizes "$wid")
+[[ "$sizes" == "320 240 320 240" ]] || fail "the probe's window can be resized: min and max sizes $sizes"
+echo "probe: keys arrived in order, $lit lit pixels, fixed size $sizes"
 close_and_check probe
+
+# -- closing while the game thread sleeps ends the process at once ---------
+launch "$probe" "kit window probe" sleep
+for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
+close_and_check "probe during a long sleep"
 
 # -- SIGINT and SIGTERM close the window too -------------------------------
 for sig in INT TERM; do
@@ -95,6 +103,8 @@ if [[ -x "$game" ]]; then
     ((lit > 10000)) || fail "the game's window is black ($lit lit pixels)"
     geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
     [[ "$geometry" == *"1180x840"* ]] || fail "the game's window is not 1180 x 840: $geometry"
+    sizes=$($xwin sizes "$wid")
+    [[ "$sizes" == "1180 840 1180 840" ]] || fail "the game's window can be resized: min and max sizes $sizes"
     echo "game: $lit lit pixels, $geometry"
     close_and_check game
 else

@@ -29,6 +29,21 @@ void plot(IMAGE* img, int x, int y, COLORREF c) {
     img->pixels()[static_cast<std::size_t>(y) * img->getwidth() + x] = c;
 }
 
+// Sets the n pixels from p on to c, two at a time, so that long fills run at
+// memory speed whatever the optimisation level.
+void fillSpan(std::uint32_t* p, std::size_t n, COLORREF c) {
+    const std::uint64_t two = (static_cast<std::uint64_t>(c) << 32) | c;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::memcpy(p + i, &two, sizeof two);
+        std::memcpy(p + i + 2, &two, sizeof two);
+        std::memcpy(p + i + 4, &two, sizeof two);
+        std::memcpy(p + i + 6, &two, sizeof two);
+    }
+    for (; i + 2 <= n; i += 2) std::memcpy(p + i, &two, sizeof two);
+    if (i < n) p[i] = c;
+}
+
 // Sets the pen pixel of step `index` of a figure: skipped in the gaps of the
 // dotted pen, widened to a 2 x 2 square by the 2-pixel pen.
 void penPixel(IMAGE* img, int x, int y, int index) {
@@ -172,7 +187,14 @@ void cleardevice() {
     if (t == nullptr) return;
     detail::SurfaceGuard guard(t);
     std::uint32_t* p = t->pixels();
-    std::fill(p, p + static_cast<std::size_t>(t->getwidth()) * t->getheight(), t->state.bkColor);
+    const std::size_t n = static_cast<std::size_t>(t->getwidth()) * t->getheight();
+    const COLORREF c = t->state.bkColor;
+    if ((c & 0xFF) * 0x01010101u == c) {
+        // Four equal bytes (black above all): one memset.
+        std::memset(p, static_cast<int>(c & 0xFF), n * sizeof(std::uint32_t));
+    } else {
+        fillSpan(p, n, c);
+    }
 }
 
 void putpixel(int x, int y, COLORREF c) {
@@ -186,6 +208,28 @@ void line(int x1, int y1, int x2, int y2) {
     IMAGE* t = detail::target();
     if (t == nullptr) return;
     detail::SurfaceGuard guard(t);
+    if (t->state.lineStyle == PS_SOLID && t->state.lineThickness == 1 && (x1 == x2 || y1 == y2)) {
+        // A solid 1-pixel line along a row or a column (every wall of the maze)
+        // sets the same pixels as Bresenham; clip the span and write it.
+        const int w = t->getwidth();
+        const int h = t->getheight();
+        const COLORREF c = t->state.lineColor;
+        if (y1 == y2) {
+            if (y1 < 0 || y1 >= h) return;
+            const int l = std::max(std::min(x1, x2), 0);
+            const int r = std::min(std::max(x1, x2), w - 1);
+            if (l > r) return;
+            std::uint32_t* row = t->pixels() + static_cast<std::size_t>(y1) * w;
+            fillSpan(row + l, static_cast<std::size_t>(r - l + 1), c);
+        } else {
+            if (x1 < 0 || x1 >= w) return;
+            const int top = std::max(std::min(y1, y2), 0);
+            const int bottom = std::min(std::max(y1, y2), h - 1);
+            std::uint32_t* p = t->pixels() + static_cast<std::size_t>(top) * w + x1;
+            for (int y = top; y <= bottom; ++y, p += w) *p = c;
+        }
+        return;
+    }
     int index = 0;
     penLine(t, x1, y1, x2, y2, &index);
 }
@@ -221,7 +265,7 @@ void solidrectangle(int l, int t, int r, int b) {
     const COLORREF c = img->state.fillColor;
     for (int y = t; y <= b; ++y) {
         std::uint32_t* row = img->pixels() + static_cast<std::size_t>(y) * img->getwidth();
-        std::fill(row + l, row + r + 1, c);
+        fillSpan(row + l, static_cast<std::size_t>(r - l + 1), c);
     }
 }
 

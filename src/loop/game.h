@@ -27,7 +27,8 @@ struct GameHooks {
     int (*onGame)(void* ctx, std::int32_t game, const Maze* maze, const Player* player, const Robot* robot);
     // Right after the tick's last test, before its sleep and before an ending's
     // final frame and flash.
-    int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player, const Robot* robot);
+    int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player,
+                  const Robot* robot);
     // Right after an ending's flash returns, before the next maze generation.
     int (*onEnded)(void* ctx, std::int32_t game);
 };
@@ -37,6 +38,11 @@ struct GameOptions {
     std::uint32_t seed;
     const GameHooks* hooks;  // may be null
 };
+
+// The countdown digit for the time since the player's first move while the
+// robot waits: (robotDelay - elapsed) / 1000 + 1 when that lies in 1..5, else
+// 0 (nothing shown). Worked out by every tick before its frame.
+std::int32_t countdownFor(std::int32_t elapsed);
 
 // The program entry: seeds the generator, opens the window, makes the back
 // buffer, resets the grid and seeds the items once, builds the actors and

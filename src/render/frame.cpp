@@ -14,22 +14,32 @@ kit::IMAGE* pBackBuffer = nullptr;
 
 namespace {
 
-// The cell fills (one pixel larger than the cell on the right and below) and
-// each cell's walls, row by row; a later cell's fill and walls cover what an
-// earlier one drew on their shared edge.
+// The cell pass: every cell filled dark grey one pixel larger than the cell
+// (to its right and below), then its walls drawn in the order top, right,
+// bottom, left, cells row by row. A later cell's fill covers what an earlier
+// cell drew on their shared edge, so a pixel ends up white exactly when the
+// last cell whose fill reaches it, the cell (min(y / cs, rows - 1),
+// min(x / cs, cols - 1)), has a wall line through it. The pass therefore fills
+// the maze area once and draws, of each cell's walls, only the pixels that no
+// later fill covers: the same picture, without writing most pixels twice.
 void drawCells(const Maze* maze) {
     const std::int32_t cs = maze->cellSize;
+    kit::setfillcolor(kDarkGrey);
+    kit::solidrectangle(0, 0, maze->cols * cs, maze->rows * cs);
     for (std::int32_t r = 0; r < maze->rows; ++r) {
+        const bool lastRow = r == maze->rows - 1;
         for (std::int32_t c = 0; c < maze->cols; ++c) {
+            const bool lastCol = c == maze->cols - 1;
             const Cell* cell = &maze->cells[r][c];
             const std::int32_t x = c * cs;
             const std::int32_t y = r * cs;
-            kit::setfillcolor(kDarkGrey);
-            kit::solidrectangle(x, y, x + cs, y + cs);
-            if (cell->walls[kUp]) kit::line(x, y, x + cs, y);
-            if (cell->walls[kRight]) kit::line(x + cs, y, x + cs, y + cs);
-            if (cell->walls[kDown]) kit::line(x, y + cs, x + cs, y + cs);
-            if (cell->walls[kLeft]) kit::line(x, y, x, y + cs);
+            // Ends of the kept parts: the far corner stays only where no later cell follows.
+            const std::int32_t xEnd = lastCol ? x + cs : x + cs - 1;
+            const std::int32_t yEnd = lastRow ? y + cs : y + cs - 1;
+            if (cell->walls[kUp]) kit::line(x, y, xEnd, y);
+            if (cell->walls[kRight] && lastCol) kit::line(x + cs, y, x + cs, yEnd);
+            if (cell->walls[kDown] && lastRow) kit::line(x, y + cs, xEnd, y + cs);
+            if (cell->walls[kLeft]) kit::line(x, y, x, yEnd);
         }
     }
 }

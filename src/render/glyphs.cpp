@@ -38,6 +38,46 @@ std::int32_t offsetY(float angle, double radius) {
     return static_cast<std::int32_t>(std::sin(static_cast<double>(angle)) * radius);
 }
 
+// The black hole's rings: every 5 degrees.
+constexpr std::int32_t kRingAngles = 72;
+// The spiral's parameter t runs in single precision from 0 in steps of 0.1
+// while below three turns.
+constexpr double kSpiralTurns = 6 * 3.14159;
+constexpr std::int32_t kSpiralCapacity = 200;
+
+// Cosines and sines of the black hole's ring angles and spiral steps. They
+// depend on nothing but the fixed angles, so they are worked out once, on the
+// first drawing, and only read afterwards: every black hole of every frame
+// would otherwise take the same 261 of them afresh.
+struct BlackHoleTrig {
+    double ringCos[kRingAngles];
+    double ringSin[kRingAngles];
+    float spiralT[kSpiralCapacity];
+    double spiralCos[kSpiralCapacity];
+    double spiralSin[kSpiralCapacity];
+    std::int32_t spiralSteps = 0;
+
+    BlackHoleTrig() {
+        for (std::int32_t i = 0; i < kRingAngles; ++i) {
+            const float angle = radians(i * 5);
+            ringCos[i] = std::cos(static_cast<double>(angle));
+            ringSin[i] = std::sin(static_cast<double>(angle));
+        }
+        for (float t = 0; t < kSpiralTurns && spiralSteps < kSpiralCapacity;
+             t = static_cast<float>(t + 0.1)) {
+            spiralT[spiralSteps] = t;
+            spiralCos[spiralSteps] = std::cos(static_cast<double>(t));
+            spiralSin[spiralSteps] = std::sin(static_cast<double>(t));
+            ++spiralSteps;
+        }
+    }
+};
+
+const BlackHoleTrig& blackHoleTrig() {
+    static const BlackHoleTrig trig;
+    return trig;
+}
+
 std::int32_t absolute(std::int32_t v) {
     return v < 0 ? -v : v;
 }
@@ -55,6 +95,7 @@ void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
     const std::int32_t cy = y + size / 2;
     const std::int32_t outer = size / 2 - 2;
 
+    const BlackHoleTrig& trig = blackHoleTrig();
     for (std::int32_t r = outer; r > 0; r -= 2) {
         std::uint32_t color = kBlack;
         if (r > 0.7 * outer) {
@@ -64,17 +105,19 @@ void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
         } else if (r > 0.2 * outer) {
             color = kLightMagenta;
         }
-        for (std::int32_t a = 0; a < 360; a += 5) {
-            const float angle = radians(a);
-            plotInside(box, 1, cx + offsetX(angle, r), cy + offsetY(angle, r), color);
+        for (std::int32_t i = 0; i < kRingAngles; ++i) {
+            const auto dx = static_cast<std::int32_t>(trig.ringCos[i] * r);
+            const auto dy = static_cast<std::int32_t>(trig.ringSin[i] * r);
+            plotInside(box, 1, cx + dx, cy + dy, color);
         }
     }
 
-    const double turns = 6 * 3.14159;
-    for (float t = 0; t < turns; t = static_cast<float>(t + 0.1)) {
-        const float rho = static_cast<float>((1 - t / turns) * (0.8 * outer));
+    for (std::int32_t i = 0; i < trig.spiralSteps; ++i) {
+        const float rho = static_cast<float>((1 - trig.spiralT[i] / kSpiralTurns) * (0.8 * outer));
         if (rho < 2) continue;
-        plotInside(box, 2, cx + offsetX(t, rho), cy + offsetY(t, rho), kWhite);
+        const auto dx = static_cast<std::int32_t>(trig.spiralCos[i] * rho);
+        const auto dy = static_cast<std::int32_t>(trig.spiralSin[i] * rho);
+        plotInside(box, 2, cx + dx, cy + dy, kWhite);
     }
 
     const std::int32_t core = outer / 3;

@@ -1,0 +1,118 @@
+// frame_bench.cpp -- composing a busy frame against clearing and filling the back buffer with memset
+//
+// One iteration composes a whole frame into the back buffer (drawMazeToBuffer)
+// of a busy scene: a carved maze, 10 black holes, 3 swords and 6 poisons,
+// both actors with all three rings and every panel line in a coloured state.
+// The floor, timed in the same iterations, clears the buffer and fills it
+// again with memset, the least any frame composition could cost. The counter
+// `ratio` is the composition's median time over the floor's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "kit/kit.h"
+#include "render/frame.h"
+#include "render/sprites.h"
+#include "world/actors.h"
+#include "world/constants.h"
+#include "world/items.h"
+#include "world/maze.h"
+
+namespace {
+
+Maze maze;
+Player player;
+Robot robot;
+
+void buildBusyScene() {
+    kit::startHeadless();
+    kit::initgraph(kWindowWidth, kWindowHeight, 0);
+    if (pBackBuffer == nullptr) pBackBuffer = new kit::IMAGE(kWindowWidth, kWindowHeight);
+    kit::srand(7);
+    initMaze(&maze, kRows, kCols, kCellSize);
+    generateMaze(&maze);
+    for (std::int32_t r = 0; r < kRows; ++r) {
+        for (std::int32_t c = 0; c < kCols; ++c) {
+            Cell* cell = &maze.cells[r][c];
+            cell->hasBlackHole = cell->hasSword = cell->hasPoison = 0;
+        }
+    }
+    initBlackHoles();
+    initSwords();
+    initPoisons();
+    // Items on distinct cells spread over the maze, in the tables and the cells.
+    for (std::int32_t i = 0; i < 10; ++i) {
+        const std::int32_t r = 2 + 3 * i, c = (4 + 7 * i) % kCols;
+        blackHoles[blackHoleCount++] = {r, c, nextBlackHoleId, 1};
+        maze.cells[r][c].hasBlackHole = 1;
+        maze.cells[r][c].blackHoleId = nextBlackHoleId++;
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t r = 5 + 8 * i, c = 30 - 9 * i;
+        swords[swordCount++] = {r, c, nextSwordId, 1};
+        maze.cells[r][c].hasSword = 1;
+        maze.cells[r][c].swordId = nextSwordId++;
+    }
+    for (std::int32_t i = 0; i < 6; ++i) {
+        const std::int32_t r = 1 + 5 * i, c = 2 + 5 * i;
+        poisons[poisonCount++] = {r, c, nextPoisonId, 1};
+        maze.cells[r][c].hasPoison = 1;
+        maze.cells[r][c].poisonId = nextPoisonId++;
+    }
+
+    initPlayer(&player, &maze);
+    initRobot(&robot);
+    initPlayerImage(&player);
+    initRobotImage(&robot);
+    player.row = 12;
+    player.col = 15;
+    player.hasSword = player.isPoisoned = player.isBoosting = player.boostCooldown = 1;
+    player.boostStart = player.cooldownStart = 0;
+    player.boostDuration = 3000;
+    player.cooldownDuration = 10000;
+    robot.active = 1;
+    robot.row = 14;
+    robot.col = 16;
+    robot.speedDoubled = robot.isPoisoned = robot.isBoosting = 1;
+}
+
+double medianUs(std::vector<double>* samples) {
+    if (samples->empty()) return 0;
+    const auto mid = samples->begin() + static_cast<std::ptrdiff_t>(samples->size() / 2);
+    std::nth_element(samples->begin(), mid, samples->end());
+    return *mid;
+}
+
+void BM_ComposeBusyFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    buildBusyScene();
+    const std::size_t bytes = static_cast<std::size_t>(kWindowWidth) * kWindowHeight * sizeof(std::uint32_t);
+    std::vector<double> compose;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        drawMazeToBuffer(&maze, &player, &robot, 1, 3);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        std::memset(pBackBuffer->pixels(), 0, bytes);
+        std::memset(pBackBuffer->pixels(), 0x55, bytes);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        compose.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        floor.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    // Medians: a time slice lost to another process spoils one sample, not the figure.
+    const double composeUs = medianUs(&compose);
+    const double floorUs = medianUs(&floor);
+    state.counters["compose_us"] = composeUs;
+    state.counters["memset_us"] = floorUs;
+    state.counters["ratio"] = floorUs > 0 ? composeUs / floorUs : 0;
+}
+BENCHMARK(BM_ComposeBusyFrame)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

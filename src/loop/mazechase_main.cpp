@@ -1,0 +1,64 @@
+// mazechase_main.cpp -- the windowed game's command line and its hand-over to the window
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/kit.h"
+#include "loop/game.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+constexpr const char* kUsage =
+    "mazechase: a maze chase. Steer from the top-left entrance to the bottom-right exit;\n"
+    "five seconds after your first move a robot sets out after you. Black holes send you\n"
+    "elsewhere, a sword throws the robot back, poison freezes you for two seconds, and a\n"
+    "move repeated quickly gives a short burst of speed.\n"
+    "\n"
+    "usage: mazechase [--seed N] [--help] [--version]\n"
+    "  --seed N    play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
+    "Games follow one another; close the window to quit.\n";
+
+// Parses a whole decimal number 0..4294967295 into *out; 1 on success.
+int parseSeed(const char* text, std::uint32_t* out) {
+    if (text == nullptr || *text == '\0') return 0;
+    std::uint64_t value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (value > 0xFFFFFFFFull) return 0;
+    }
+    *out = static_cast<std::uint32_t>(value);
+    return 1;
+}
+
+int playGames(void* arg) {
+    return runGames(static_cast<const GameOptions*>(arg));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GameOptions options{0, 0, nullptr};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("mazechase %s\n", kVersion);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && parseSeed(argv[i + 1], &options.seed)) {
+            options.hasSeed = 1;
+            ++i;
+        }
+        // Anything else is ignored, as the game always has.
+    }
+    return kit::runWindowed(playGames, &options, "mazechase");
+}

@@ -1,0 +1,347 @@
+// mazesim_test.cpp -- mazesim's key script reader, command line, trace records and walls code
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyscript.h"
+#include "sim.h"
+#include "trace.h"
+#include "world/maze.h"
+
+namespace {
+
+// ---- key script -------------------------------------------------------------
+
+TEST(KeyScript, ReadsKeysAndSkipsBlankAndCommentLines) {
+    const std::string text =
+        "# typed by hand\n"
+        "0 d\n"
+        "\n"
+        "40 D\n"
+        "40 ~\n"
+        "#\n"
+        "2147483647 !";  // no newline at the end
+    std::vector<ScriptKey> keys;
+    ScriptError error{};
+    ASSERT_EQ(parseKeyScript(text.data(), text.size(), &keys, &error), 1)
+        << error.line << ": " << error.reason;
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].t, 0);
+    EXPECT_EQ(keys[0].c, 'd');
+    EXPECT_EQ(keys[1].t, 40);
+    EXPECT_EQ(keys[1].c, 'D');
+    EXPECT_EQ(keys[2].c, '~');
+    EXPECT_EQ(keys[3].t, 2147483647);
+    EXPECT_EQ(keys[3].c, '!');
+
+    ASSERT_EQ(parseKeyScript("", 0, &keys, &error), 1);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(KeyScript, MalformedLinesAreNamed) {
+    struct Case {
+        std::string text;
+        int line;
+    } cases[] = {
+        {"10  d\n", 1},
+        {"10 dd\n", 1},
+        {" 10 d\n", 1},
+        {"10d\n", 1},
+        {"d\n", 1},
+        {"10 \n", 1},
+        {"10 d \n", 1},
+        {"-5 d\n", 1},
+        {"+5 d\n", 1},
+        {"10\td\n", 1},
+        {"10 d\r\n", 1},
+        {"10 \x7f\n", 1},
+        {"10 \x01\n", 1},
+        {"2147483648 d\n", 1},
+        {"99999999999999999999 d\n", 1},
+        {"# ok\n\n5 a\n7 s\n6 d\n", 5},  // a time below the previous line's
+        {"5 a\n5 a\n5 \xc3\xa9\n", 3},   // a byte outside ASCII
+        {"5 a\n# caf\xc3\xa9\n", 2},     // even in a comment
+        {"5 a\n\n\n10 b c\n", 4},
+        {std::string("5 a\n1\0 b\n", 9), 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptKey> keys;
+        ScriptError error{0, nullptr};
+        EXPECT_EQ(parseKeyScript(c.text.data(), c.text.size(), &keys, &error), 0) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_NE(error.reason, nullptr) << c.text;
+    }
+}
+
+// ---- walls code ---------------------------------------------------------------
+
+TEST(Trace, WallsRoundTrip) {
+    auto maze = std::make_unique<Maze>();
+    maze->rows = 2;
+    maze->cols = 3;
+    int next = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c, next = (next + 7) % 16)
+            for (int d = 0; d < 4; ++d) maze->cells[r][c].walls[d] = (next >> d) & 1;
+    std::string text = encodeWalls(maze.get());
+    EXPECT_EQ(text, "07e5c3");
+    auto back = std::make_unique<Maze>();
+    ASSERT_EQ(decodeWalls(text.data(), text.size(), 2, 3, back.get()), 1);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int d = 0; d < 4; ++d) EXPECT_EQ(back->cells[r][c].walls[d], maze->cells[r][c].walls[d]);
+
+    EXPECT_EQ(decodeWalls("07e5c", 5, 2, 3, back.get()), 0);
+    EXPECT_EQ(decodeWalls("07E5c3", 6, 2, 3, back.get()), 0);
+    EXPECT_EQ(decodeWalls("07g5c3", 6, 2, 3, back.get()), 0);
+}
+
+// ---- the runner -----------------------------------------------------------------
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    return text;
+}
+
+Outcome runSim(std::vector<std::string> args) {
+    args.insert(args.begin(), "mazesim");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Outcome outcome{runMazesim(static_cast<int>(argv.size()), argv.data(), out, err), "", ""};
+    std::fflush(out);
+    outcome.out = slurp(out);
+    outcome.err = slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    return outcome;
+}
+
+std::string tempPath(const char* name) {
+    return testing::TempDir() + name;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        result.push_back(text.substr(start, nl - start));
+    }
+    EXPECT_EQ(start, text.size()) << "the last record lacks its newline";
+    return result;
+}
+
+// The raw text of a top-level field: a number, null, "string" (without its
+// quotes) or a bracketed value.
+std::string field(const std::string& record, const std::string& name) {
+    std::size_t at = record.find("\"" + name + "\":");
+    if (at == std::string::npos) return "<missing>";
+    at += name.size() + 3;
+    if (record[at] == '"') return record.substr(at + 1, record.find('"', at + 1) - at - 1);
+    std::size_t end = at;
+    int depth = 0;
+    while (end < record.size() && (depth > 0 || (record[end] != ',' && record[end] != '}'))) {
+        if (record[end] == '[' || record[end] == '{') ++depth;
+        if (record[end] == ']' || record[end] == '}') --depth;
+        ++end;
+    }
+    return record.substr(at, end - at);
+}
+
+TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
+    Outcome first = runSim({"--seed", "7", "--ticks", "300", "--trace", "-"});
+    Outcome second = runSim({"--seed", "7", "--ticks", "300", "--trace", "-"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, second.out);
+
+    std::vector<std::string> records = lines(first.out);
+    ASSERT_EQ(records.size(), 301u);
+    const std::string& game = records[0];
+    EXPECT_EQ(field(game, "type"), "game");
+    EXPECT_EQ(field(game, "game"), "1");
+    EXPECT_EQ(field(game, "t"), "0");
+
+    std::string walls = field(game, "walls");
+    auto maze = std::make_unique<Maze>();
+    ASSERT_EQ(decodeWalls(walls.data(), walls.size(), kRows, kCols, maze.get()), 1);
+    int open = 0;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const Cell& cell = maze->cells[r][c];
+            if (c + 1 < kCols) {
+                ASSERT_EQ(cell.walls[kRight], maze->cells[r][c + 1].walls[kLeft]) << r << "," << c;
+                open += cell.walls[kRight] == 0;
+            }
+            if (r + 1 < kRows) {
+                ASSERT_EQ(cell.walls[kDown], maze->cells[r + 1][c].walls[kUp]) << r << "," << c;
+                open += cell.walls[kDown] == 0;
+            }
+            if (r == 0) {
+                EXPECT_EQ(cell.walls[kUp], c == 0 ? 0 : 1) << "top of column " << c;
+            }
+            if (r == kRows - 1) {
+                EXPECT_EQ(cell.walls[kDown], c == kCols - 1 ? 0 : 1) << "bottom of column " << c;
+            }
+            if (c == 0) {
+                EXPECT_EQ(cell.walls[kLeft], 1) << "left of row " << r;
+            }
+            if (c == kCols - 1) {
+                EXPECT_EQ(cell.walls[kRight], 1) << "right of row " << r;
+            }
+        }
+    }
+    EXPECT_GE(open, 1049);
+    EXPECT_LE(open, 1049 + 87);
+    // Every cell is reachable from the entrance.
+    maze->rows = kRows;
+    maze->cols = kCols;
+    std::vector<int> seen(kRows * kCols, 0);
+    std::vector<int> queue{0};
+    seen[0] = 1;
+    const int dr[4] = {-1, 0, 1, 0};
+    const int dc[4] = {0, 1, 0, -1};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        for (int d = 0; d < 4; ++d) {
+            int r = queue[i] / kCols, c = queue[i] % kCols;
+            if (!canMove(maze.get(), r, c, d)) continue;
+            int n = (r + dr[d]) * kCols + c + dc[d];
+            if (!seen[static_cast<std::size_t>(n)]) {
+                seen[static_cast<std::size_t>(n)] = 1;
+                queue.push_back(n);
+            }
+        }
+    }
+    EXPECT_EQ(queue.size(), static_cast<std::size_t>(kRows * kCols));
+
+    // Without keys nothing moves: 300 ticks 10 ms apart, the world at rest.
+    for (int i = 1; i <= 300; ++i) {
+        const std::string& tick = records[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(tick);
+        ASSERT_EQ(field(tick, "type"), "tick");
+        EXPECT_EQ(field(tick, "game"), "1");
+        EXPECT_EQ(field(tick, "tick"), std::to_string(i));
+        EXPECT_EQ(field(tick, "t"), std::to_string(10 * (i - 1)));
+        EXPECT_EQ(field(tick, "countdown"), "0");
+        EXPECT_EQ(field(tick, "end"), "null");
+        EXPECT_EQ(field(tick, "player"),
+                  R"({"row":0,"col":0,"steps":5,"poisoned":0,"boosting":0,"cooldown":0,"sword":0})");
+        EXPECT_EQ(field(tick, "robot"),
+                  R"({"row":0,"col":0,"active":0,"delay":6,"counter":0,"pathLength":0,"poisoned":0,)"
+                  R"("boosting":0,"cooldown":0,"doubled":0})");
+    }
+    EXPECT_NE(field(records[1], "items"), "<missing>");
+
+    Outcome other = runSim({"--seed", "8", "--ticks", "1", "--trace", "-"});
+    EXPECT_NE(field(lines(other.out)[0], "walls"), walls);
+}
+
+TEST(Mazesim, StopsAfterTheGamesAskedFor) {
+    // Step off the entrance any way open and wait: the robot comes.
+    std::string keys = tempPath("mazesim_wait.keys");
+    writeFile(keys, "0 d\n0 s\n");
+    Outcome run = runSim({"--seed", "7", "--keys", keys, "--games", "1", "--ticks", "20000", "--trace", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> records = lines(run.out);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(field(records.back(), "end"), "lost");
+    int games = 0;
+    for (const std::string& record : records) games += field(record, "type") == "game";
+    EXPECT_EQ(games, 1);
+    // The countdown was handed to drawing once the player had moved.
+    bool counted = false;
+    for (const std::string& record : records) counted = counted || field(record, "countdown") == "5";
+    EXPECT_TRUE(counted);
+}
+
+TEST(Mazesim, WritesTraceFileAndPng) {
+    std::string trace = tempPath("mazesim_trace.jsonl");
+    std::string png = tempPath("mazesim_frame.png");
+    Outcome run = runSim({"--seed", "3", "--ticks", "2", "--trace", trace, "--png", png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::FILE* file = std::fopen(trace.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(lines(slurp(file)).size(), 3u);
+    std::fclose(file);
+    file = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string image = slurp(file);
+    std::fclose(file);
+    ASSERT_GT(image.size(), 24u);
+    EXPECT_EQ(image.substr(1, 3), "PNG");
+    // Width and height of the IHDR chunk, big-endian.
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(image[at])) << 24) |
+               (std::uint32_t(std::uint8_t(image[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(image[at + 2])) << 8) | std::uint32_t(std::uint8_t(image[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 1180u);
+    EXPECT_EQ(be32(20), 840u);
+}
+
+TEST(Mazesim, RefusesWithOneLineAndStatus2) {
+    std::string bad = tempPath("mazesim_bad.keys");
+    writeFile(bad, "# fine\n0 d\n10 dd\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* mention;  // the message names this
+    } cases[] = {
+        {{}, "--seed"},
+        {{"--ticks", "5"}, "--seed"},
+        {{"--seed", "7"}, "--games"},
+        {{"--seed"}, "--seed"},
+        {{"--seed", "-1", "--ticks", "5"}, "-1"},
+        {{"--seed", "4294967296", "--ticks", "5"}, "4294967296"},
+        {{"--seed", "7x", "--ticks", "5"}, "7x"},
+        {{"--seed", "7", "--ticks", "0"}, "--ticks"},
+        {{"--seed", "7", "--games", "two"}, "--games"},
+        {{"--seed", "7", "--ticks", "5", "--frobnicate"}, "--frobnicate"},
+        {{"--seed", "7", "--ticks", "5", "extra"}, "extra"},
+        {{"--seed", "7", "--ticks", "5", "--keys"}, "--keys"},
+        {{"--seed", "7", "--ticks", "5", "--keys", "/nonexistent/keys"}, "/nonexistent/keys"},
+        {{"--seed", "7", "--ticks", "5", "--keys", bad}, ":3:"},
+        {{"--seed", "7", "--ticks", "5", "--trace", "/nonexistent/dir/t.jsonl"}, "/nonexistent/dir/t.jsonl"},
+        {{"--seed", "7", "--ticks", "5", "--png", "/nonexistent/dir/f.png"}, "/nonexistent/dir/f.png"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        Outcome run = runSim(c.args);
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        ASSERT_FALSE(run.err.empty()) << shown;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("mazesim: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.mention), std::string::npos) << shown << ": " << run.err;
+    }
+
+    Outcome help = runSim({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--seed N"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// sim.h -- mazesim's run: its command line, the headless game and the trace observer
+#pragma once
+
+#include <cstdio>
+
+// Runs mazesim with the command line argv[0..argc) (argv[0] the program
+// name): plays the game on the headless backend, writes the trace and the
+// PNG asked for. Returns the exit status: 0 on a normal stop, 2 after one
+// line "mazesim: ..." on err for a bad command line, an unreadable or
+// malformed key script or an unwritable output. A trace to "-" goes to out.
+// --help prints the usage on out and returns 0.
+int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
