@@ -125,7 +125,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                 return fail(err,
                             std::string(arg) + " wants a whole number 1 to 2147483647, not '" + value + "'");
             }
-            (arg[2] == 'g' ? options.games : options.ticks) = number;
+            if (std::strcmp(arg, "--games") == 0) {
+                options.games = number;
+            } else {
+                options.ticks = number;
+            }
         } else if (std::strcmp(arg, "--keys") == 0) {
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {

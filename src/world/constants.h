@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-constexpr std::int32_t kRows = 30;        // rows of the maze in use
-constexpr std::int32_t kCols = 35;        // columns of the maze in use
-constexpr std::int32_t kCellSize = 28;    // pixels per cell side
-constexpr std::int32_t kMaxRows = 50;     // grid capacity
+constexpr std::int32_t kRows = 30;      // rows of the maze in use
+constexpr std::int32_t kCols = 35;      // columns of the maze in use
+constexpr std::int32_t kCellSize = 28;  // pixels per cell side
+constexpr std::int32_t kMaxRows = 50;   // grid capacity
 constexpr std::int32_t kMaxCols = 60;
 
 // Width of the information panel right of the maze, in pixels. Never written.
