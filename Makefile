@@ -38,7 +38,7 @@ bench: build
 
 # The long run of the soak test: 2000 games.
 soak: build
-	SOAK_GAMES=2000 ctest --test-dir $(BUILD) --output-on-failure -R '^soak_test$$'
+	SOAK_GAMES=2000 ctest --test-dir $(BUILD) --output-on-failure -R '^soak_test_'
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

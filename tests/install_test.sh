@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_test.sh -- the desktop entry validates and an install into a DESTDIR lays out every file
 set -euo pipefail
-src="$TEST_DATA/../.."
+here=$(cd "$(dirname "$0")" && pwd)
+src="$here/.."
 desktop-file-validate "$src/data/mazechase.desktop"
 
 tmp=$(mktemp -d)
@@ -18,7 +19,7 @@ icon="$root/share/icons/hicolor/128x128/apps/mazechase.png"
 test -f "$icon" || { echo "install_test: no icon" >&2; exit 1; }
 # The icon is a 128 x 128 PNG whose centre pixel row crosses the sprite's
 # dark blue body.
-PYTHONPATH="$TEST_DATA/../lib" python3 - "$icon" <<'PY'
+PYTHONPATH="$here/lib" /usr/bin/python3 - "$icon" <<'PY'
 import sys
 from pngread import read_png
 w, h, rows = read_png(sys.argv[1])

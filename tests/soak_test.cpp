@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -134,23 +135,32 @@ int gamesFromEnvironment() {
     return n > 0 ? n : 200;
 }
 
-TEST(Soak, RandomTypingKeepsTheWorldSound) {
-    const int totalGames = gamesFromEnvironment();
-    const int gamesPerSeed = 10;
+// The games are split into blocks of seeds, so that CTest can run the blocks
+// side by side as shards of this program.
+constexpr int kBlocks = 20;
+constexpr int kGamesPerSeed = 10;
+
+class SoakBlock : public ::testing::TestWithParam<int> {};
+
+TEST_P(SoakBlock, RandomTypingKeepsTheWorldSound) {
+    const int block = GetParam();
+    const int total = gamesFromEnvironment();
+    const int games = total / kBlocks + (block < total % kBlocks ? 1 : 0);
     int played = 0;
-    for (std::uint32_t seed = 1; played < totalGames; ++seed) {
-        int games = std::min(gamesPerSeed, totalGames - played);
-        Soak soak(seed, games);
+    for (std::uint32_t seed = 1000u * block + 1; played < games; ++seed) {
+        int n = std::min(kGamesPerSeed, games - played);
+        Soak soak(seed, n);
         kit::startHeadless();
         soak.typist.keepAhead(0);
         GameHooks hooks{&soak, onGame, onTick, onEnded};
         GameOptions options{1, seed, &hooks};
         runGames(&options);
         ASSERT_EQ(soak.checker.failure, "");
-        ASSERT_EQ(soak.gamesEnded, games) << "seed " << seed << " stopped early";
-        played += games;
+        ASSERT_EQ(soak.gamesEnded, n) << "seed " << seed << " stopped early";
+        played += n;
     }
-    EXPECT_EQ(played, totalGames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakBlock, ::testing::Range(0, kBlocks));
 
 }  // namespace

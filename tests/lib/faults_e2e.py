@@ -1,0 +1,182 @@
+# faults_e2e.py -- the real window closed in every blocking state, SIGTERM, and a machine without fonts
+#
+# Closing the window (or SIGTERM) must end the process within 100 ms with
+# status 0 whatever the game thread is doing: sliding, pausing in a black
+# hole, holding the sword banner, flashing a win or a loss.
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from collections import deque
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession, count_colour  # noqa: E402
+from play_e2e import (COLS, DARK_RED, LOSE_BOX, MAZECHASE, ROWS, WALL_BIT, KEYS, WIN_BOX, YELLOW,  # noqa: E402
+                      first_game, player_at, route, start_game, wait_for)
+
+LIMIT = 0.100
+BANNER_BOX = (340, 370, 460, 406)  # the banner's first line, "获得宝剑！"
+
+
+def route_to(game, target):
+    """Keys of a shortest walk from the entrance to target that steps on no other item cell."""
+    walls = [int(ch, 16) for ch in game['walls']]
+    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _i, a in game[kind] if a}
+    prev = {(0, 0): None}
+    todo = deque([(0, 0)])
+    while todo:
+        cell = todo.popleft()
+        if cell == target:
+            break
+        if cell in items:
+            continue
+        for (dr, dc), bit in WALL_BIT.items():
+            nxt = (cell[0] + dr, cell[1] + dc)
+            if 0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS and nxt not in prev and not walls[cell[0] * COLS + cell[1]] & bit:
+                prev[nxt] = cell
+                todo.append(nxt)
+    if target not in prev:
+        return None
+    keys, cell = [], target
+    while prev[cell] is not None:
+        p = prev[cell]
+        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
+        cell = p
+    return ''.join(reversed(keys))
+
+
+def find_item_route(kind, last_keys):
+    """A seed and route to an item of kind whose last step is one of last_keys."""
+    for seed in range(1, 300):
+        game = first_game(seed)
+        for r, c, _i, active in game[kind]:
+            keys = route_to(game, (r, c)) if active else None
+            if keys and keys[-1] in last_keys:
+                return seed, keys, (r, c)
+    raise AssertionError('no seed has a reachable %s' % kind)
+
+
+def close_now(session, proc, win, what):
+    t0 = time.monotonic()
+    session.delete_window(win)
+    try:
+        status = proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError('%s: the window closed but the game ran on' % what)
+    took = time.monotonic() - t0
+    if status != 0:
+        raise AssertionError('%s: exit status %d' % (what, status))
+    if took > LIMIT:
+        raise AssertionError('%s: took %.0f ms to end' % (what, took * 1000))
+    print('%s: closed in %.1f ms' % (what, took * 1000))
+
+
+def during_slide(session):
+    seed = 1
+    keys = route(first_game(seed)) or 'ds' * 10
+    proc, win = start_game(session, seed)
+    session.xdotool('type', '--delay', '1', keys[:12])
+    time.sleep(0.1)
+    close_now(session, proc, win, 'slide')
+
+
+def during_teleport(session):
+    seed, keys, (r, c) = find_item_route('blackHoles', 'ds')
+    proc, win = start_game(session, seed)
+    session.xdotool('type', '--delay', '45', keys)
+    if not wait_for(session, win, lambda raw: player_at(raw, r, c), 30):
+        raise AssertionError('seed %d: the player never reached the black hole at %d,%d' % (seed, r, c))
+    close_now(session, proc, win, 'teleport pause')
+
+
+def during_banner(session):
+    seed, keys, _cell = find_item_route('swords', 'wasd')
+    proc, win = start_game(session, seed)
+    base = count_colour(session.grab_raw(win), YELLOW, BANNER_BOX)
+    session.xdotool('type', '--delay', '45', keys)
+    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, BANNER_BOX) > base + 60, 30):
+        raise AssertionError('seed %d: no sword banner' % seed)
+    close_now(session, proc, win, 'sword banner')
+
+
+def during_win_flash(session):
+    for seed in range(1, 200):
+        keys = route(first_game(seed))
+        if keys:
+            break
+    proc, win = start_game(session, seed)
+    base = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
+    session.xdotool('type', '--delay', '45', keys)
+    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > base + 80, 30):
+        raise AssertionError('seed %d: no win flash' % seed)
+    close_now(session, proc, win, 'win flash')
+
+
+def during_lose_flash(session):
+    seed = 3
+    walls = int(first_game(seed)['walls'][0], 16)
+    proc, win = start_game(session, seed)
+    base = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
+    session.xdotool('type', 'd' if not walls & 2 else 's')
+    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > base + 150, 40):
+        raise AssertionError('seed %d: no lose flash' % seed)
+    close_now(session, proc, win, 'lose flash')
+
+
+def on_sigterm(session):
+    proc, _win = start_game(session, 1)
+    t0 = time.monotonic()
+    proc.send_signal(signal.SIGTERM)
+    status = proc.wait(timeout=5)
+    took = time.monotonic() - t0
+    if status != 0 or took > LIMIT:
+        raise AssertionError('SIGTERM: status %d after %.0f ms' % (status, took * 1000))
+    print('SIGTERM: ended in %.1f ms' % (took * 1000))
+
+
+def without_display():
+    env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
+    res = subprocess.run([MAZECHASE, '--seed', '1'], env=env, capture_output=True, text=True, timeout=20)
+    lines = res.stderr.strip().splitlines()
+    if res.returncode != 1 or len(lines) != 1:
+        raise AssertionError('no display: status %d, stderr %r' % (res.returncode, res.stderr))
+    print('no display: status 1, %r' % lines[0])
+
+
+def without_fonts(session):
+    with tempfile.TemporaryDirectory() as tmp:
+        conf = os.path.join(tmp, 'fonts.conf')
+        with open(conf, 'w') as f:
+            f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' % tmp)
+        env = dict(session.env, FONTCONFIG_FILE=conf, FONTCONFIG_PATH=tmp)
+        proc = subprocess.Popen([MAZECHASE, '--seed', '1'], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True)
+        win = session.find_window('mazechase')
+        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+            raise AssertionError('no fonts: the game did not draw its first frame')
+        time.sleep(0.3)
+        if proc.poll() is not None:
+            raise AssertionError('no fonts: the game stopped')
+        close_now(session, proc, win, 'no fonts')
+        warning = proc.stderr.read().strip()
+        if 'fonts-' not in warning:
+            raise AssertionError('no fonts: no warning naming a font package: %r' % warning)
+        print('no fonts: %r' % warning.splitlines()[0])
+
+
+def main():
+    without_display()
+    session = XSession()
+    try:
+        for case in (during_slide, during_teleport, during_banner, during_win_flash, during_lose_flash,
+                     on_sigterm, without_fonts):
+            case(session)
+    finally:
+        session.close()
+
+
+if __name__ == '__main__':
+    main()
