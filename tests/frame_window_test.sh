@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# frame_window_test.sh -- the real window's first frames match mazesim's frame of the same seed, pixel for pixel
+#
+# Starts `mazechase --seed N` under an Xvfb of its own and, before any key,
+# takes the window's picture; `mazesim --seed N --ticks 1 --png` composes the
+# first frame of the same run headless. In the maze area the two must agree
+# everywhere but on the item glyphs' sparkles, which take fresh random
+# numbers at every frame.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+game=${MAZECHASE:-}
+sim=${MAZESIM:-}
+python=/usr/bin/python3
+if [[ ! -x "$game" || ! -x "$sim" ]]; then
+    echo "frame_window_test: mazechase or mazesim is not built"
+    exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "frame_window_test: FAIL: $*" >&2; exit 1; }
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 5>&-
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+
+for seed in 7 123456; do
+    "$sim" --seed "$seed" --ticks 1 --png "$work/sim.png" --trace "$work/trace" >"$work/sim.out" 2>&1 ||
+        fail "mazesim --seed $seed: $(cat "$work/sim.out")"
+
+    timeout 60 "$game" --seed "$seed" >"$work/out" 2>"$work/err" &
+    app_pid=$!
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^mazechase$' | head -n1) ||
+        fail "no mazechase window: $(cat "$work/err")"
+    # A few screen refreshes, so that a composed frame is on the screen.
+    sleep 0.5
+    result=0
+    "$python" "$here/xframe.py" "$wid" "$work/sim.png" "$work/trace" >"$work/cmp" 2>&1 || result=$?
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    [[ $result -eq 0 ]] || fail "seed $seed: the window differs from mazesim's frame in $(cat "$work/cmp")"
+    echo "seed $seed: the window's maze area matches mazesim's first frame"
+done
+echo "frame_window_test: all passed"

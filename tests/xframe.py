@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+# xframe.py -- compares the game window's maze area with a frame mazesim wrote, item sparkles aside
+#
+#   xframe.py WINDOW FRAME.png TRACE
+#
+# TRACE is mazesim's trace of the same seed; its first game record gives the
+# items whose sparkle pixels change from frame to frame and are left out.
+# Prints the number of differing pixels (and the first few); exits 0 when
+# there are none.
+import json
+import struct
+import sys
+import zlib
+
+from Xlib import X, display
+
+MAZE_W = 35 * 28 + 1  # the cell fills reach x = 980
+MAZE_H = 30 * 28
+
+# Where each glyph's random points may fall, as (left, top, right, bottom)
+# offsets inside its cell.
+SPARKLES = {
+    "blackHoles": [(10, 10, 18, 18)],
+    "swords": [(13, 1, 15, 1), (14, 0, 14, 0), (12, 10, 16, 18)],
+    "poisons": [(12, 24, 16, 26), (11, 11, 17, 17)],
+}
+
+
+def read_png(path):
+    """The RGB rows of an 8-bit RGB or RGBA PNG without interlace."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"xframe: {path} is not a PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
+        body = data[pos + 8 : pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or color not in (2, 6) or interlace != 0:
+                sys.exit(f"xframe: {path}: only 8-bit RGB(A) without interlace is read")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = 3 if color == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        ftype, line = raw[start], bytearray(raw[start + 1 : start + 1 + stride])
+        if ftype == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 0xFF
+        elif ftype == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 0xFF
+        elif ftype == 3:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 0xFF
+        elif ftype == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+        rgb = line if bpp == 3 else bytearray(v for i, v in enumerate(line) if i % 4 != 3)
+        rows.append(bytes(rgb))
+        prev = line
+    return width, height, rows
+
+
+def window_rgb(window_id, width, height):
+    """The window's pixels as RGB rows, from the X server."""
+    d = display.Display()
+    win = d.create_resource_object("window", window_id)
+    img = win.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+    visual = None
+    for depth in d.screen().allowed_depths:
+        for v in depth.visuals:
+            if v.visual_id == img.visual:
+                visual = v
+    if visual is None:
+        visual = d.screen().allowed_depths[0].visuals[0]
+    masks = (visual.red_mask, visual.green_mask, visual.blue_mask)
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    data, rows = img.data, []
+    bpp = len(data) // (width * height)
+    big = d.display.info.image_byte_order == X.MSBFirst
+    for y in range(height):
+        row = bytearray(width * 3)
+        base = y * width * bpp
+        for x in range(width):
+            px = int.from_bytes(data[base + x * bpp : base + x * bpp + bpp], "big" if big else "little")
+            for ch in range(3):
+                row[x * 3 + ch] = (px & masks[ch]) >> shifts[ch]
+        rows.append(bytes(row))
+    return rows
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit("usage: xframe.py WINDOW FRAME.png TRACE")
+    width, height, frame = read_png(sys.argv[2])
+    shown = window_rgb(int(sys.argv[1], 0), width, height)
+    with open(sys.argv[3]) as f:
+        game = next(r for r in map(json.loads, f) if r.get("type") == "game")
+    skip = set()
+    for kind, zones in SPARKLES.items():
+        for row, col, _, active in game[kind]:
+            if not active:
+                continue
+            for left, top, right, bottom in zones:
+                for y in range(row * 28 + top, row * 28 + bottom + 1):
+                    for x in range(col * 28 + left, col * 28 + right + 1):
+                        skip.add((x, y))
+    differ = []
+    for y in range(min(MAZE_H, height)):
+        a, b = frame[y], shown[y]
+        if a[: MAZE_W * 3] == b[: MAZE_W * 3]:
+            continue
+        for x in range(MAZE_W):
+            if a[x * 3 : x * 3 + 3] != b[x * 3 : x * 3 + 3] and (x, y) not in skip:
+                differ.append((x, y, a[x * 3 : x * 3 + 3].hex(), b[x * 3 : x * 3 + 3].hex()))
+    print(len(differ))
+    for x, y, want, got in differ[:10]:
+        print(f"  ({x}, {y}): frame {want}, window {got}")
+    sys.exit(0 if not differ else 1)
+
+
+main()
