@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += std::to_string(keys[i].t) + ' ' + static_cast<char>(keys[i].c) + '\n';
     }
     std::vector<ScriptKey> reread;
-    if (!parseKeyScript(again.data(), again.size(), &reread, &error) || reread.size() != keys.size()) std::abort();
+    if (!parseKeyScript(again.data(), again.size(), &reread, &error) || reread.size() != keys.size())
+        std::abort();
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (reread[i].t != keys[i].t || reread[i].c != keys[i].c) std::abort();
     return 0;

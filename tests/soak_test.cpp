@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -103,7 +103,9 @@ struct Soak {
     std::int32_t gamesWanted;
     std::int32_t gamesEnded = 0;
 
-    Soak(std::uint32_t s, std::int32_t games) : typist(s * 2654435761u + 1), gamesWanted(games) { checker.seed = s; }
+    Soak(std::uint32_t s, std::int32_t games) : typist(s * 2654435761u + 1), gamesWanted(games) {
+        checker.seed = s;
+    }
 
     int tick(const TickInfo* info, const Maze* maze, const Player* player, const Robot* robot) {
         typist.keepAhead(kit::clock());
@@ -117,7 +119,9 @@ struct Soak {
     }
 };
 
-int onGame(void*, std::int32_t, const Maze*, const Player*, const Robot*) { return 1; }
+int onGame(void*, std::int32_t, const Maze*, const Player*, const Robot*) {
+    return 1;
+}
 
 int onTick(void* ctx, const TickInfo* info, const Maze* maze, const Player* player, const Robot* robot) {
     return static_cast<Soak*>(ctx)->tick(info, maze, player, robot);

@@ -30,9 +30,11 @@ struct WorldChecker {
             for (int c = 0; c < maze->cols; ++c) {
                 const Cell& cell = maze->cells[r][c];
                 if (c + 1 < maze->cols && cell.walls[kRight] != maze->cells[r][c + 1].walls[kLeft])
-                    return fail(info, "unpaired right wall at " + std::to_string(r) + "," + std::to_string(c));
+                    return fail(info,
+                                "unpaired right wall at " + std::to_string(r) + "," + std::to_string(c));
                 if (r + 1 < maze->rows && cell.walls[kDown] != maze->cells[r + 1][c].walls[kUp])
-                    return fail(info, "unpaired bottom wall at " + std::to_string(r) + "," + std::to_string(c));
+                    return fail(info,
+                                "unpaired bottom wall at " + std::to_string(r) + "," + std::to_string(c));
                 bool entrance = r == 0 && c == 0;
                 bool exitCell = r == maze->rows - 1 && c == maze->cols - 1;
                 if (r == 0 && cell.walls[kUp] != (entrance ? 0 : 1)) return fail(info, "top border wrong");
@@ -45,7 +47,9 @@ struct WorldChecker {
         return true;
     }
 
-    static bool onGrid(const Maze* maze, int r, int c) { return r >= 0 && r < maze->rows && c >= 0 && c < maze->cols; }
+    static bool onGrid(const Maze* maze, int r, int c) {
+        return r >= 0 && r < maze->rows && c >= 0 && c < maze->cols;
+    }
 
     // The open step from (r, c) to an adjacent (nr, nc), or -1.
     static int stepDirection(const Maze* maze, int r, int c, int nr, int nc) {
@@ -74,11 +78,12 @@ struct WorldChecker {
             r = nr;
             c = nc;
         }
-        for (int flag : {player->isPoisoned, player->isBoosting, player->boostCooldown, player->hasSword,
-                         robot->active, robot->isPoisoned, robot->isBoosting, robot->boostCooldown,
-                         robot->speedDoubled})
+        for (int flag :
+             {player->isPoisoned, player->isBoosting, player->boostCooldown, player->hasSword, robot->active,
+              robot->isPoisoned, robot->isBoosting, robot->boostCooldown, robot->speedDoubled})
             if (flag != 0 && flag != 1) return fail(info, "a flag holds " + std::to_string(flag));
-        if (player->isBoosting && !player->boostCooldown) return fail(info, "player boosting without cooldown");
+        if (player->isBoosting && !player->boostCooldown)
+            return fail(info, "player boosting without cooldown");
         return true;
     }
 
@@ -98,7 +103,8 @@ struct WorldChecker {
             if (stacks)
                 for (int j = 0; j < count; ++j)
                     if (j != i && table[j].row == e.row && table[j].col == e.col) shared = true;
-            if (!shared) return fail(info, std::string(kind) + " entry " + std::to_string(i) + " not on its cell");
+            if (!shared)
+                return fail(info, std::string(kind) + " entry " + std::to_string(i) + " not on its cell");
         }
         for (int r = 0; r < maze->rows; ++r) {
             for (int c = 0; c < maze->cols; ++c) {
@@ -123,8 +129,8 @@ struct WorldChecker {
             if (counts[k] >= 0 && now[k] < counts[k]) return fail(info, "an item count shrank");
             counts[k] = now[k];
         }
-        if (!checkTable(info, maze, blackHoles, blackHoleCount, &Cell::hasBlackHole, &Cell::blackHoleId, false,
-                        "black hole"))
+        if (!checkTable(info, maze, blackHoles, blackHoleCount, &Cell::hasBlackHole, &Cell::blackHoleId,
+                        false, "black hole"))
             return false;
         if (!checkTable(info, maze, swords, swordCount, &Cell::hasSword, &Cell::swordId, false, "sword"))
             return false;

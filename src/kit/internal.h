@@ -37,6 +37,10 @@ private:
 using WindowOpener = void (*)(int w, int h);
 void setWindowOpener(WindowOpener opener);
 
+// Set by the windowed backend: setWindowIcon hands the icon to it.
+using IconSetter = void (*)(const std::uint32_t* pixels, int w, int h);
+void setIconSetter(IconSetter setter);
+
 // Releases the window surface and selects no working image (startHeadless).
 void dropSurface();
 

@@ -185,6 +185,11 @@ void setPresentHook(PresentHook hook, void* ctx);
 // and returns 1.
 int runWindowed(int (*game)(void* arg), void* arg, const char* title);
 
+// Gives the game window the icon of a w x h image (0x00BBGGRR pixels,
+// 0xFFFFFFFF transparent), at most 64 x 64. Called by the game once, after
+// initgraph, when its sprites exist; the headless backend ignores it.
+void setWindowIcon(const std::uint32_t* pixels, int w, int h);
+
 // Writes image as an RGB PNG to path. Returns 1 on success, 0 on failure.
 int writePng(const IMAGE* image, const char* path);
 

@@ -21,6 +21,7 @@ std::unique_ptr<IMAGE> g_surface;
 std::atomic<std::uint32_t> g_surfaceVersion{0};
 IMAGE* g_working = nullptr;  // nullptr: the window surface
 detail::WindowOpener g_opener = nullptr;
+detail::IconSetter g_iconSetter = nullptr;
 PresentHook g_hook = nullptr;
 void* g_hookCtx = nullptr;
 
@@ -113,6 +114,10 @@ void setWindowOpener(WindowOpener opener) {
     g_opener = opener;
 }
 
+void setIconSetter(IconSetter setter) {
+    g_iconSetter = setter;
+}
+
 void dropSurface() {
     std::lock_guard<std::mutex> lock(surfaceMutex());
     g_surface.reset();
@@ -129,6 +134,10 @@ void initgraph(int w, int h, int /*flags*/) {
     }
     g_working = nullptr;
     if (g_opener != nullptr) g_opener(w, h);
+}
+
+void setWindowIcon(const std::uint32_t* pixels, int w, int h) {
+    if (g_iconSetter != nullptr && w > 0 && h > 0 && w <= 64 && h <= 64) g_iconSetter(pixels, w, h);
 }
 
 void SetWorkingImage(IMAGE* image) {

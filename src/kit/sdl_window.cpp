@@ -30,6 +30,13 @@ bool g_openDone = false;
 int g_openW = 0;
 int g_openH = 0;
 
+// The icon the game asked for, applied by the main thread at its next turn.
+constexpr int kMaxIcon = 64;
+bool g_iconPending = false;
+int g_iconW = 0;
+int g_iconH = 0;
+std::uint32_t g_icon[kMaxIcon * kMaxIcon];
+
 std::atomic<bool> g_gameDone{false};
 int g_gameResult = 0;
 
@@ -52,6 +59,18 @@ void openFromGameThread(int w, int h) {
     wakeMainThread();
     lock.lock();
     g_openCv.wait(lock, [] { return g_openDone; });
+}
+
+// Runs on the game thread inside setWindowIcon: keeps a copy for the main thread.
+void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        std::memcpy(g_icon, pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
+        g_iconW = w;
+        g_iconH = h;
+        g_iconPending = true;
+    }
+    wakeMainThread();
 }
 
 // Closing the window, SIGINT and SIGTERM end the process here and now, with
@@ -80,6 +99,22 @@ bool driverRequested(const char* driver) {
         p = end + 1;
     }
     return false;
+}
+
+// Shows the icon kept by iconFromGameThread; called with g_openMutex held.
+void applyIcon(SDL_Window* window) {
+    static std::uint32_t argb[kMaxIcon * kMaxIcon];
+    const int n = g_iconW * g_iconH;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = g_icon[i];
+        argb[i] =
+            c == 0xFFFFFFFFu ? 0u : 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb, g_iconW, g_iconH, 32, g_iconW * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 struct Window {
@@ -220,6 +255,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     }
     g_wakeEvent = SDL_RegisterEvents(1);
     detail::setWindowOpener(openFromGameThread);
+    detail::setIconSetter(iconFromGameThread);
 
     std::thread gameThread([game, arg] {
         g_gameResult = game(arg);
@@ -247,6 +283,10 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
                 g_openDone = true;
                 g_openCv.notify_all();
             }
+            if (g_iconPending && win.window != nullptr) {
+                g_iconPending = false;
+                applyIcon(win.window);
+            }
         }
         if (g_gameDone.load()) break;
         if (win.window != nullptr && SDL_GetTicks() - win.lastRefresh >= kRefreshMs) {
@@ -256,6 +296,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     }
     gameThread.join();
     detail::setWindowOpener(nullptr);
+    detail::setIconSetter(nullptr);
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);

@@ -82,6 +82,7 @@ int runGames(const GameOptions* options) {
     initRobot(robot);
     initPlayerImage(player);
     initRobotImage(robot);
+    kit::setWindowIcon(&player->image[0][0], kSpriteSize, kSpriteSize);
     kit::setbkcolor(0);
     kit::cleardevice();
     std::int32_t firstMoveTime = 0;

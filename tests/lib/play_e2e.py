@@ -90,6 +90,20 @@ def start_game(session, seed):
     return proc, win
 
 
+def check_icon(session, win):
+    """The window's icon is the player's sprite: dark blue body, white eyes."""
+    deadline = time.time() + 5
+    icon = None
+    while icon is None and time.time() < deadline:
+        icon = session.icon(win)
+        time.sleep(0.05)
+    if icon is None:
+        raise AssertionError('the window has no icon')
+    w, h, argb = icon
+    if (w, h) != (25, 25) or argb[0] != 0xFF0000AA or argb[8 * 25 + 6] != 0xFFFFFFFF:
+        raise AssertionError('the window icon is not the player: %dx%d %08x' % (w, h, argb[0]))
+
+
 def close_game(session, proc, win):
     session.delete_window(win)
     try:
@@ -109,6 +123,7 @@ def play_to_win(session):
     else:
         raise AssertionError('no seed gives an item-free route')
     proc, win = start_game(session, seed)
+    check_icon(session, win)
     baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
     session.xdotool('type', '--delay', '45', keys)
     if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):

@@ -71,6 +71,14 @@ class XSession:
                 return hit
         return None
 
+    def icon(self, win):
+        """The window's _NET_WM_ICON as (width, height, ARGB values), or None."""
+        prop = win.get_full_property(self.dpy.intern_atom('_NET_WM_ICON'), Xatom.CARDINAL)
+        if not prop or len(prop.value) < 2:
+            return None
+        w, h = prop.value[0], prop.value[1]
+        return w, h, list(prop.value[2:2 + w * h])
+
     def grab(self, win):
         """The window's pixels as rows[y][x] = (r, g, b)."""
         geo = win.get_geometry()
