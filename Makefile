@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build play test test-asan bench soak install format clean
+.PHONY: deps build play test test-asan bench soak fuzz install format clean
 
 deps:
 	@scripts/install-deps
@@ -39,6 +39,25 @@ bench: build
 # The long run of the soak test: 2000 games.
 soak: build
 	SOAK_GAMES=2000 ctest --test-dir $(BUILD) --output-on-failure -R '^soak_test_'
+
+# Each libFuzzer target for FUZZ_SECONDS, from the seed corpus in fuzz/corpus;
+# any crash, leak or time-out fails.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZECHASE_FUZZ=ON -DMAZECHASE_TESTS=OFF -DMAZECHASE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@set -e; for f in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	  name=$$(basename $$f _fuzz); corpus=$$(mktemp -d); \
+	  cp fuzz/corpus/$$name/* $$corpus/; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
+	    -artifact_prefix=$(FUZZ_BUILD)/ -print_final_stats=1 $$corpus 2>$(FUZZ_BUILD)/$$name.log \
+	    || { tail -n 60 $(FUZZ_BUILD)/$$name.log; exit 1; }; \
+	  grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_BUILD)/$$name.log; rm -rf $$corpus; \
+	done
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -99,8 +99,13 @@ void openWindow(Window* win, int w, int h) {
     win->window =
         SDL_CreateWindow(g_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (win->window == nullptr) failNow("no window");
-    win->renderer = SDL_CreateRenderer(win->window, -1, 0);
-    if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
+    // The picture is one unscaled copy per refresh: the software renderer
+    // does that with a plain blit, where a GL context (often a software one
+    // on a headless or remote X server) would keep this thread busy for tens
+    // of milliseconds, during which a close or a key waits.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
+    if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, 0);
     if (win->renderer == nullptr) failNow("no renderer");
     // 0x00BBGGRR pixels are, in memory order, R, G, B and an unused byte.
     win->texture =

@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections import deque
 
@@ -58,15 +59,24 @@ def find_item_route(kind, last_keys):
     raise AssertionError('no seed has a reachable %s' % kind)
 
 
+def wait_exact(proc, limit=5.0):
+    """Blocks until proc ends (a timed wait would poll, and blur the timing);
+    a process still running after limit seconds is killed."""
+    guard = threading.Timer(limit, proc.kill)
+    guard.start()
+    try:
+        return proc.wait()
+    finally:
+        guard.cancel()
+
+
 def close_now(session, proc, win, what):
     t0 = time.monotonic()
     session.delete_window(win)
-    try:
-        status = proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        raise AssertionError('%s: the window closed but the game ran on' % what)
+    status = wait_exact(proc)
     took = time.monotonic() - t0
+    if status == -signal.SIGKILL:
+        raise AssertionError('%s: the window closed but the game ran on' % what)
     if status != 0:
         raise AssertionError('%s: exit status %d' % (what, status))
     if took > LIMIT:
@@ -130,7 +140,7 @@ def on_sigterm(session):
     proc, _win = start_game(session, 1)
     t0 = time.monotonic()
     proc.send_signal(signal.SIGTERM)
-    status = proc.wait(timeout=5)
+    status = wait_exact(proc)
     took = time.monotonic() - t0
     if status != 0 or took > LIMIT:
         raise AssertionError('SIGTERM: status %d after %.0f ms' % (status, took * 1000))
@@ -154,7 +164,7 @@ def without_fonts(session):
         env = dict(session.env, FONTCONFIG_FILE=conf, FONTCONFIG_PATH=tmp)
         proc = subprocess.Popen([MAZECHASE, '--seed', '1'], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
-        win = session.find_window('mazechase')
+        win = session.find_window('mazechase', proc.pid)
         if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('no fonts: the game did not draw its first frame')
         time.sleep(0.3)

@@ -83,7 +83,7 @@ def player_at(raw, r, c):
 def start_game(session, seed):
     proc = subprocess.Popen([MAZECHASE, '--seed', str(seed)], env=session.env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    win = session.find_window('mazechase')
+    win = session.find_window('mazechase', proc.pid)
     session.xdotool('windowfocus', '--sync', str(win.id))
     if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
         raise AssertionError('the first frame never showed the player on the entrance')

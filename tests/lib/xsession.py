@@ -38,30 +38,35 @@ class XSession:
         self.server.terminate()
         self.server.wait(timeout=10)
 
-    def find_window(self, title, timeout=10.0):
-        """The first mapped top-level window whose WM_NAME is title."""
+    def find_window(self, title, pid, timeout=10.0):
+        """The mapped window named title of process pid (a closed game's
+        window can linger for a moment, and its id be used again)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            found = self._search(self.dpy.screen().root, title)
+            found = self._search(self.dpy.screen().root, title, pid)
             if found is not None:
                 return found
             time.sleep(0.05)
         raise RuntimeError('no window named %r' % title)
 
-    def _search(self, win, title):
+    def _search(self, win, title, pid):
         try:
             name = win.get_wm_name()
             attrs = win.get_attributes()
+            owner = None
+            if name == title:
+                prop = win.get_full_property(self.dpy.intern_atom('_NET_WM_PID'), Xatom.CARDINAL)
+                owner = prop.value[0] if prop else None
         except Exception:
             return None
-        if name == title and attrs.map_state == X.IsViewable:
+        if name == title and owner == pid and attrs.map_state == X.IsViewable:
             return win
         try:
             children = win.query_tree().children
         except Exception:
             return None
         for child in children:
-            hit = self._search(child, title)
+            hit = self._search(child, title, pid)
             if hit is not None:
                 return hit
         return None
