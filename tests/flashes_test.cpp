@@ -1,4 +1,4 @@
-// tests/flashes_test.cpp -- the win and lose flashes: five showings, their texts, timing and last frame
+// flashes_test.cpp -- the win and lose flashes: five showings, their texts, timing and last frame
 #include "render/flashes.h"
 
 #include <string>

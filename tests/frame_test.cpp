@@ -1,4 +1,4 @@
-// tests/frame_test.cpp -- the composed frame: cells, walls, markers, stacking order and presentation
+// frame_test.cpp -- the composed frame: cells, walls, markers, stacking order and presentation
 #include <cstring>
 
 #include "render_fixture.h"

@@ -1,4 +1,4 @@
-// tests/glyphs_test.cpp -- the item glyphs: fixed pixels, sparkle areas, clipping and random draws
+// glyphs_test.cpp -- the item glyphs: fixed pixels, sparkle areas, clipping and random draws
 #include "render/glyphs.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// tests/panel_test.cpp -- the information panel's lines, colours and positions in every state
+// panel_test.cpp -- the information panel's lines, colours and positions in every state
 #include "render/panel.h"
 
 #include <functional>

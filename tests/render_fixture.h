@@ -1,4 +1,4 @@
-// tests/render_fixture.h -- a headless window, back buffer and hand-built scene for the drawing tests
+// render_fixture.h -- a headless window, back buffer and hand-built scene for the drawing tests
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// tests/sprites_test.cpp -- the actors' sprite images and their dotted status rings
+// sprites_test.cpp -- the actors' sprite images and their dotted status rings
 #include <algorithm>
 #include <cmath>
 #include <map>

@@ -1,4 +1,4 @@
-// src/render/flashes.cpp -- the flashing win and lose messages over the final position
+// flashes.cpp -- the flashing win and lose messages over the final position
 #include "render/flashes.h"
 
 #include "kit/kit.h"

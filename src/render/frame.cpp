@@ -1,4 +1,4 @@
-// src/render/frame.cpp -- the back buffer, the composition of a frame and its copy to the window
+// frame.cpp -- the back buffer, the composition of a frame and its copy to the window
 #include "render/frame.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// src/render/glyphs.cpp -- the black-hole, sword and poison glyphs with their random sparkles
+// glyphs.cpp -- the black-hole, sword and poison glyphs with their random sparkles
 #include "render/glyphs.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// src/render/panel.cpp -- the information panel: boost state, distance, items left, statuses, controls
+// panel.cpp -- the information panel: boost state, distance, items left, statuses, controls
 #include "render/panel.h"
 
 #include <cstdint>

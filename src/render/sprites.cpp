@@ -1,4 +1,4 @@
-// src/render/sprites.cpp -- the player's and robot's sprite images and their dotted status rings
+// sprites.cpp -- the player's and robot's sprite images and their dotted status rings
 #include "render/sprites.h"
 
 #include "kit/kit.h"
