@@ -161,6 +161,29 @@ TEST_F(FrameTest, PlayerCoversStartMarkerAndRobotCoversPlayer) {
     EXPECT_EQ(countColor(f, kMagenta, 0, 0, cs, cs), 577);
 }
 
+// Neighbours with every ring: the robot, drawn last, lays its rings over the
+// player's sprite, and its sprite covers the player's rings.
+TEST_F(FrameTest, RobotRingsCrossThePlayerAndItsSpriteCoversThePlayersRings) {
+    player.hasSword = player.isPoisoned = player.isBoosting = 1;
+    robot.active = 1;
+    robot.row = player.row;
+    robot.col = player.col + 1;
+    robot.speedDoubled = robot.isPoisoned = robot.isBoosting = 1;
+    const Snapshot f = compose();
+    const std::int32_t px = player.col * cs + 1, py = player.row * cs + 1;
+    const std::int32_t rx = robot.col * cs + 1, ry = robot.row * cs + 1;
+    EXPECT_GT(countColor(f, kDarkRed, px, py, px + 24, py + 24), 0);
+    // The player's poison (radius 18) and boost (21) rings reach into the
+    // robot's square but are gone under its sprite; only the robot's own
+    // 2-pixel doubled-speed dots touch its corners.
+    EXPECT_EQ(countColor(f, kGreen, rx, ry, rx + 24, ry + 24), 0);
+    EXPECT_EQ(countColor(f, kDarkCyan, rx, ry, rx + 24, ry + 24), 0);
+    const std::int32_t magenta = countColor(f, kMagenta, rx, ry, rx + 24, ry + 24);
+    const std::int32_t darkRed = countColor(f, kDarkRed, rx, ry, rx + 24, ry + 24);
+    EXPECT_EQ(magenta + darkRed - 8, 577);
+    EXPECT_GT(magenta, 560);
+}
+
 TEST_F(FrameTest, ExitMarkerCoversAGlyphAndPoisonCoversABlackHole) {
     placeBlackHole(29, 34);
     placeBlackHole(3, 3);

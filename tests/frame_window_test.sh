@@ -45,10 +45,15 @@ for seed in 7 123456; do
     app_pid=$!
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^mazechase$' | head -n1) ||
         fail "no mazechase window: $(cat "$work/err")"
-    # A few screen refreshes, so that a composed frame is on the screen.
-    sleep 0.5
-    result=0
-    "$python" "$here/xframe.py" "$wid" "$work/sim.png" "$work/trace" >"$work/cmp" 2>&1 || result=$?
+    # Until the first composed frame reaches the screen the window is black;
+    # every frame after it shows the same picture, sparkles aside.
+    result=1
+    for _ in $(seq 10); do
+        sleep 0.3
+        result=0
+        "$python" "$here/xframe.py" "$wid" "$work/sim.png" "$work/trace" >"$work/cmp" 2>&1 || result=$?
+        [[ $result -eq 0 ]] && break
+    done
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
