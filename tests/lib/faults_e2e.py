@@ -10,42 +10,14 @@ import sys
 import tempfile
 import threading
 import time
-from collections import deque
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XSession, count_colour  # noqa: E402
-from play_e2e import (COLS, DARK_RED, LOSE_BOX, MAZECHASE, ROWS, WALL_BIT, KEYS, WIN_BOX, YELLOW,  # noqa: E402
-                      first_game, player_at, route, start_game, wait_for)
+from play_e2e import (DARK_RED, LOSE_BOX, MAZECHASE, WIN_BOX, YELLOW, first_game, player_at, route,  # noqa: E402
+                      route_to, start_game, wait_for)
 
 LIMIT = 0.100
 BANNER_BOX = (340, 370, 460, 406)  # the banner's first line, "获得宝剑！"
-
-
-def route_to(game, target):
-    """Keys of a shortest walk from the entrance to target that steps on no other item cell."""
-    walls = [int(ch, 16) for ch in game['walls']]
-    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _i, a in game[kind] if a}
-    prev = {(0, 0): None}
-    todo = deque([(0, 0)])
-    while todo:
-        cell = todo.popleft()
-        if cell == target:
-            break
-        if cell in items:
-            continue
-        for (dr, dc), bit in WALL_BIT.items():
-            nxt = (cell[0] + dr, cell[1] + dc)
-            if 0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS and nxt not in prev and not walls[cell[0] * COLS + cell[1]] & bit:
-                prev[nxt] = cell
-                todo.append(nxt)
-    if target not in prev:
-        return None
-    keys, cell = [], target
-    while prev[cell] is not None:
-        p = prev[cell]
-        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
-        cell = p
-    return ''.join(reversed(keys))
 
 
 def find_item_route(kind, last_keys):

@@ -35,36 +35,40 @@ def first_game(seed):
     raise RuntimeError('no game record')
 
 
-def route(game):
+def route_to(game, target):
+    """Keys of a shortest walk from the entrance to target that steps on no
+    item cell on the way (target itself may hold one), or None."""
     walls = [int(ch, 16) for ch in game['walls']]
-    blocked = set()
-    for kind in ('blackHoles', 'swords', 'poisons'):
-        for r, c, _id, active in game[kind]:
-            if active:
-                blocked.add((r, c))
-    start, goal = (0, 0), (ROWS - 1, COLS - 1)
-    prev = {start: None}
-    todo = deque([start])
+    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _id, active in game[kind] if active}
+    prev = {(0, 0): None}
+    todo = deque([(0, 0)])
     while todo:
         cell = todo.popleft()
-        if cell == goal:
+        if cell == target:
             break
+        if cell in items:
+            continue
         for (dr, dc), bit in WALL_BIT.items():
             nxt = (cell[0] + dr, cell[1] + dc)
-            if not (0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS) or nxt in prev or nxt in blocked:
+            if not (0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS) or nxt in prev:
                 continue
             if walls[cell[0] * COLS + cell[1]] & bit:
                 continue
             prev[nxt] = cell
             todo.append(nxt)
-    if goal not in prev:
+    if target not in prev:
         return None
-    keys, cell = [], goal
+    keys, cell = [], target
     while prev[cell] is not None:
         p = prev[cell]
         keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
         cell = p
     return ''.join(reversed(keys))
+
+
+def route(game):
+    """An item-free walk from the entrance to the exit (the exit holds no item)."""
+    return route_to(game, (ROWS - 1, COLS - 1))
 
 
 def wait_for(session, win, test, timeout):
