@@ -22,6 +22,19 @@ namespace {
 // min(x / cs, cols - 1)), has a wall line through it. The pass therefore fills
 // the maze area once and draws, of each cell's walls, only the pixels that no
 // later fill covers: the same picture, without writing most pixels twice.
+// Clears the buffer to its background colour, as cleardevice does, except
+// the maze area that drawCells fills completely next: the frame comes out the
+// same while each tick writes 3 MB less.
+void clearAroundMaze(const Maze* maze) {
+    const std::int32_t right = maze->cols * maze->cellSize;   // last column the cell fills reach
+    const std::int32_t bottom = maze->rows * maze->cellSize;  // last row they reach
+    const std::int32_t w = pBackBuffer->getwidth();
+    const std::int32_t h = pBackBuffer->getheight();
+    kit::setfillcolor(pBackBuffer->state.bkColor);
+    kit::solidrectangle(right + 1, 0, w - 1, bottom);
+    kit::solidrectangle(0, bottom + 1, w - 1, h - 1);
+}
+
 void drawCells(const Maze* maze) {
     const std::int32_t cs = maze->cellSize;
     kit::setfillcolor(kDarkGrey);
@@ -70,7 +83,7 @@ void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot
                       std::int32_t countdownValue) {
     const std::int32_t cs = maze->cellSize;
     kit::SetWorkingImage(pBackBuffer);
-    kit::cleardevice();
+    clearAroundMaze(maze);
     kit::setlinecolor(kWhite);
     kit::setlinestyle(kit::PS_SOLID, 1);
 
