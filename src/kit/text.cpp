@@ -23,12 +23,12 @@ namespace {
 
 // The faces the game names, the installed families that stand for them (best
 // first; fontconfig's own substitutes follow) and the package that has them.
-struct FaceSpec {
+struct FaceEntry {
     const char* name;
     const char* families[4];
     const char* package;
 };
-constexpr FaceSpec kFaces[] = {
+constexpr FaceEntry kFaces[] = {
     {"宋体", {"AR PL UMing CN", "AR PL UMing TW", "SimSun", "serif"}, "fonts-arphic-uming"},
     {"楷体", {"AR PL UKai CN", "AR PL UKai TW", "KaiTi", "serif"}, "fonts-arphic-ukai"},
     {"Arial", {"Liberation Sans", "Arial", "sans-serif", nullptr}, "fonts-liberation2"},
