@@ -1,10 +1,9 @@
-// sdl_floor.cpp -- floor program for the benchmarks: a bare SDL window, the one SDL user besides the kit's
-// backend
+// sdl_floor.cpp -- floor program for the benchmarks: a bare SDL window, the one SDL user outside the kit
 //
 // Opens what the game's window needs and nothing more (video, a 1180 x 840
-// window, a renderer, a streaming texture) the way the kit's window backend
-// does, and presents one black frame. Start-up time and peak memory of the
-// game are read against this program's.
+// window, the software renderer, a streaming texture) the way the kit's
+// window backend does, and presents one black frame. Start-up time and peak
+// memory of the game are read against this program's.
 //
 //   sdl_floor first-frame  ends the process with status 0 right after the first present
 //   sdl_floor run MS       keeps the window on screen, refreshed every 17 ms, for MS milliseconds
@@ -57,8 +56,9 @@ int main(int argc, char** argv) {
     SDL_Window* window = SDL_CreateWindow("sdl_floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH,
                                           SDL_WINDOW_SHOWN);
     if (window == nullptr) return fail("no window");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer == nullptr) return fail("no renderer");
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
