@@ -1,6 +1,9 @@
 // text.cpp -- text in the three faces: fontconfig finds the fonts, FreeType renders cached monochrome glyphs
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -42,6 +45,7 @@ struct FontFile {
     std::string path;
     int index = 0;
     FcCharSet* charset = nullptr;
+    FT_StreamRec stream{};  // how FreeType reads the file; lives as long as the face
     FT_Face face = nullptr;
     bool loadFailed = false;
     int sizedFor = 0;  // cell height the face is sized for now; 0 none
@@ -98,6 +102,48 @@ int fileIndexFor(const char* path, int index, FcCharSet* charset) {
     return static_cast<int>(g_files.size() - 1);
 }
 
+// FreeType reads the font file through these two calls instead of mapping
+// it whole: the Chinese fonts are 17 and 21 MB, and a mapping would bring in
+// far more of them than the few dozen glyphs the game shows.
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const int fd = static_cast<int>(stream->descriptor.value);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: nonzero is an error
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+void closeFont(FT_Stream stream) {
+    close(static_cast<int>(stream->descriptor.value));
+    stream->descriptor.value = -1;
+}
+
+// Opens face f->index of the file at f->path into f->face; 0 on success.
+FT_Error openFace(FontFile* f) {
+    const int fd = open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+        close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    f->stream = FT_StreamRec{};
+    f->stream.size = static_cast<unsigned long>(st.st_size);
+    f->stream.descriptor.value = fd;
+    f->stream.read = readFont;
+    f->stream.close = closeFont;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &f->stream;
+    // On failure FreeType has closed the stream already.
+    return FT_Open_Face(g_ft, &args, f->index, &f->face);
+}
+
 void resolveFace(int faceIndex) {
     FaceFonts& ff = g_faces[faceIndex];
     if (ff.resolved) return;
@@ -138,7 +184,7 @@ bool sizeFont(FontFile* f, int h) {
             g_ft = nullptr;
             g_ftFailed = true;
         }
-        if (g_ft == nullptr || FT_New_Face(g_ft, f->path.c_str(), f->index, &f->face) != 0) {
+        if (g_ft == nullptr || openFace(f) != 0) {
             f->face = nullptr;
             f->loadFailed = true;
             return false;
