@@ -17,25 +17,8 @@ if [[ ! -x "$game" || ! -x "$sim" ]]; then
     exit 1
 fi
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "frame_window_test: FAIL: $*" >&2; exit 1; }
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$here/lib/xvfb.sh"
+xvfb_begin frame_window_test
 
 for seed in 7 123456; do
     "$sim" --seed "$seed" --ticks 1 --png "$work/sim.png" --trace "$work/trace" >"$work/sim.out" 2>&1 ||
@@ -51,7 +34,7 @@ for seed in 7 123456; do
     for _ in $(seq 10); do
         sleep 0.3
         result=0
-        "$python" "$here/xframe.py" "$wid" "$work/sim.png" "$work/trace" >"$work/cmp" 2>&1 || result=$?
+        "$python" "$here/lib/xframe.py" "$wid" "$work/sim.png" "$work/trace" >"$work/cmp" 2>&1 || result=$?
         [[ $result -eq 0 ]] && break
     done
     kill "$app_pid" 2>/dev/null || true

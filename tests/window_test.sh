@@ -9,29 +9,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 probe=${KIT_WINDOW_PROBE:-}
 game=${MAZECHASE:-}
-xwin="/usr/bin/python3 $here/xwin.py"
+xwin="/usr/bin/python3 $here/lib/xwin.py"
 [[ -x "$probe" ]] || { echo "window_test: KIT_WINDOW_PROBE is not built"; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "window_test: FAIL: $*" >&2; exit 1; }
-
-# An X server of our own, on the first free display number.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$here/lib/xvfb.sh"
+xvfb_begin window_test
 
 # Starts a program in the background and waits for its window (named $2).
 launch() {

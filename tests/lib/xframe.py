@@ -8,11 +8,13 @@
 # Prints the number of differing pixels (and the first few); exits 0 when
 # there are none.
 import json
-import struct
+import os
 import sys
-import zlib
 
 from Xlib import X, display
+
+sys.path.insert(0, os.path.dirname(__file__))
+import pngread  # noqa: E402
 
 MAZE_W = 35 * 28 + 1  # the cell fills reach x = 980
 MAZE_H = 30 * 28
@@ -27,52 +29,12 @@ SPARKLES = {
 
 
 def read_png(path):
-    """The RGB rows of an 8-bit RGB or RGBA PNG without interlace."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"xframe: {path} is not a PNG")
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
-        body = data[pos + 8 : pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, color, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or color not in (2, 6) or interlace != 0:
-                sys.exit(f"xframe: {path}: only 8-bit RGB(A) without interlace is read")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 3 if color == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        ftype, line = raw[start], bytearray(raw[start + 1 : start + 1 + stride])
-        if ftype == 1:
-            for i in range(bpp, stride):
-                line[i] = (line[i] + line[i - bpp]) & 0xFF
-        elif ftype == 2:
-            for i in range(stride):
-                line[i] = (line[i] + prev[i]) & 0xFF
-        elif ftype == 3:
-            for i in range(stride):
-                left = line[i - bpp] if i >= bpp else 0
-                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 0xFF
-        elif ftype == 4:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 0xFF
-        rgb = line if bpp == 3 else bytearray(v for i, v in enumerate(line) if i % 4 != 3)
-        rows.append(bytes(rgb))
-        prev = line
-    return width, height, rows
+    """The frame's size and its RGB rows as bytes."""
+    try:
+        width, height, rows = pngread.read_png(path)
+    except ValueError as e:
+        sys.exit(f"xframe: {e}")
+    return width, height, [bytes(v for px in row for v in px) for row in rows]
 
 
 def window_rgb(window_id, width, height):

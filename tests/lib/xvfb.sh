@@ -1,0 +1,28 @@
+# xvfb.sh -- sourced by the shell window tests: a work folder and an X server of their own
+#
+# Defines $work, $xvfb_pid and $app_pid, fail (which names the test given as
+# $1 to xvfb_begin), and a clean-up on exit that stops both processes.
+xvfb_begin() {
+    test_name=$1
+    work=$(mktemp -d)
+    xvfb_pid=
+    app_pid=
+    trap xvfb_cleanup EXIT
+    # The first free display number, chosen by the server.
+    exec 5>"$work/display"
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 5>&-
+    for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+    [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(tr -d '\n' <"$work/display")"
+    export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+}
+
+xvfb_cleanup() {
+    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+
+fail() { echo "$test_name: FAIL: $*" >&2; exit 1; }
