@@ -24,10 +24,7 @@ for seed in 7 123456; do
     "$sim" --seed "$seed" --ticks 1 --png "$work/sim.png" --trace "$work/trace" >"$work/sim.out" 2>&1 ||
         fail "mazesim --seed $seed: $(cat "$work/sim.out")"
 
-    timeout 60 "$game" --seed "$seed" >"$work/out" 2>"$work/err" &
-    app_pid=$!
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^mazechase$' | head -n1) ||
-        fail "no mazechase window: $(cat "$work/err")"
+    launch_app mazechase "$game" --seed "$seed"
     # Until the first composed frame reaches the screen the window is black;
     # every frame after it shows the same picture, sparkles aside.
     result=1

@@ -15,16 +15,6 @@ xwin="/usr/bin/python3 $here/lib/xwin.py"
 source "$here/lib/xvfb.sh"
 xvfb_begin window_test
 
-# Starts a program in the background and waits for its window (named $2).
-launch() {
-    local prog=$1 name=$2
-    shift 2
-    timeout 30 "$prog" "$@" >"$work/out" 2>"$work/err" &
-    app_pid=$!
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) ||
-        fail "no window named $name: $(cat "$work/err")"
-}
-
 # Waits for the program to end; sets status and the milliseconds it took.
 await_exit() {
     local start=$(date +%s%N)
@@ -45,7 +35,7 @@ close_and_check() {
 }
 
 # -- the probe: keys, picture, close -----------------------------------------
-launch "$probe" "kit window probe"
+launch_app "kit window probe" "$probe"
 for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
 xdotool windowfocus --sync "$wid"
 xdotool type --delay 40 'wasdWAS'
@@ -64,13 +54,13 @@ echo "probe: keys arrived in order, $lit lit pixels, fixed size $sizes"
 close_and_check probe
 
 # -- closing while the game thread sleeps ends the process at once ---------
-launch "$probe" "kit window probe" sleep
+launch_app "kit window probe" "$probe" sleep
 for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
 close_and_check "probe during a long sleep"
 
 # -- SIGINT and SIGTERM close the window too -------------------------------
 for sig in INT TERM; do
-    launch "$probe" "kit window probe"
+    launch_app "kit window probe" "$probe"
     kill -s "$sig" "$app_pid"
     await_exit
     [[ $status -eq 0 ]] || fail "SIG$sig: exit status $status"
@@ -79,9 +69,12 @@ done
 
 # -- the game itself --------------------------------------------------------
 if [[ -x "$game" ]]; then
-    launch "$game" "mazechase"
-    sleep 0.5
-    lit=$($xwin lit "$wid")
+    launch_app mazechase "$game"
+    for _ in $(seq 100); do
+        lit=$($xwin lit "$wid")
+        ((lit > 10000)) && break
+        sleep 0.05
+    done
     ((lit > 10000)) || fail "the game's window is black ($lit lit pixels)"
     geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
     [[ "$geometry" == *"1180x840"* ]] || fail "the game's window is not 1180 x 840: $geometry"

@@ -25,4 +25,22 @@ xvfb_cleanup() {
     rm -rf "$work"
 }
 
+# Starts prog (with its arguments) under a timeout and waits for its window
+# named name; sets app_pid (the timeout's) and wid. Only this process's own
+# window counts: one closed a moment ago can linger, with the same name.
+launch_app() {
+    local name=$1 prog=$2
+    shift 2
+    timeout 60 "$prog" "$@" >"$work/out" 2>"$work/err" &
+    app_pid=$!
+    local pid=
+    for _ in $(seq 100); do
+        pid=$(pgrep -P "$app_pid" | head -n1) && break
+        sleep 0.05
+    done
+    [[ -n "$pid" ]] || fail "$name did not start: $(cat "$work/err")"
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name "^$name\$" | head -n1) ||
+        fail "no window named $name: $(cat "$work/err")"
+}
+
 fail() { echo "$test_name: FAIL: $*" >&2; exit 1; }
