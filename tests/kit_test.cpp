@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/internal.h"
+
 namespace {
 
 constexpr kit::COLORREF kBack = 0x123456;
@@ -308,6 +310,33 @@ TEST(Window, InitgraphMakesABlackSelectedSurfaceAndStartHeadlessDropsIt) {
     EXPECT_EQ(s->at(1, 1), 0xAAAA00u);
     kit::startHeadless();
     EXPECT_EQ(kit::windowSurface(), nullptr);
+}
+
+// The refresh shows anew only the rows a present changed; any other drawing
+// on the surface counts as changing every row.
+TEST(Window, PresentsReportExactlyTheRowsTheyChange) {
+    kit::startHeadless();
+    kit::initgraph(8, 6, 0);
+    std::uint8_t changed[6];
+    EXPECT_EQ(kit::detail::takeChangedRows(changed, 6), 6);  // a new surface is all new
+    EXPECT_EQ(kit::detail::takeChangedRows(changed, 6), 0);
+
+    kit::IMAGE frame(8, 6);
+    kit::SetWorkingImage(nullptr);
+    kit::putimage(0, 0, &frame);  // black onto black
+    EXPECT_EQ(kit::detail::takeChangedRows(changed, 6), 0);
+
+    frame.pixels()[2 * 8 + 7] = 0x0000AA;
+    frame.pixels()[4 * 8 + 0] = 0x0000AA;
+    kit::putimage(0, 0, &frame);
+    EXPECT_EQ(kit::detail::takeChangedRows(changed, 6), 2);
+    EXPECT_EQ(std::vector<int>(changed, changed + 6), (std::vector<int>{0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(kit::windowSurface()->at(7, 2), 0x0000AAu);
+    EXPECT_EQ(kit::windowSurface()->at(0, 4), 0x0000AAu);
+
+    kit::putpixel(3, 1, 0xFFFFFF);
+    EXPECT_EQ(kit::detail::takeChangedRows(changed, 6), 6);
+    kit::startHeadless();
 }
 
 // ---- text ------------------------------------------------------------------

@@ -16,20 +16,31 @@ std::mutex& surfaceMutex();
 // so that the refresh can skip a screen that has not changed.
 std::uint32_t surfaceVersion();
 
+// The window surface's rows changed since the last call, as 0/1 flags in
+// changed[0 .. rows of the surface); clears them. Called by the screen
+// refresh with the surface lock held. Returns how many rows changed.
+int takeChangedRows(std::uint8_t* changed, int rows);
+
 // The image that drawing calls act on now: the working image, or the window
 // surface when nullptr is selected; nullptr when neither exists.
 IMAGE* target();
 
 // Holds the surface lock while the drawing call's target is the window surface.
+// Every row of the surface counts as changed unless the call says that it
+// names the changed rows itself (rowsExact, then markRow for each), as the
+// whole-frame copy does.
 class SurfaceGuard {
 public:
     explicit SurfaceGuard(const IMAGE* img);
     ~SurfaceGuard();
+    void rowsExact();
+    void markRow(int y);
     SurfaceGuard(const SurfaceGuard&) = delete;
     SurfaceGuard& operator=(const SurfaceGuard&) = delete;
 
 private:
     bool locked_;
+    bool rowsMarked_ = false;
 };
 
 // Set by the windowed backend before the game thread starts: initgraph calls

@@ -19,6 +19,9 @@ namespace {
 
 std::unique_ptr<IMAGE> g_surface;
 std::atomic<std::uint32_t> g_surfaceVersion{0};
+// Rows of the window surface written since the refresh last looked; guarded
+// by the surface lock.
+std::vector<std::uint8_t> g_changedRows;
 IMAGE* g_working = nullptr;  // nullptr: the window surface
 detail::WindowOpener g_opener = nullptr;
 detail::IconSetter g_iconSetter = nullptr;
@@ -102,8 +105,28 @@ SurfaceGuard::SurfaceGuard(const IMAGE* img) : locked_(img != nullptr && img == 
 
 SurfaceGuard::~SurfaceGuard() {
     if (!locked_) return;
+    if (!rowsMarked_) std::fill(g_changedRows.begin(), g_changedRows.end(), 1);
     g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
     surfaceMutex().unlock();
+}
+
+void SurfaceGuard::rowsExact() {
+    rowsMarked_ = true;
+}
+
+void SurfaceGuard::markRow(int y) {
+    if (locked_) g_changedRows[static_cast<std::size_t>(y)] = 1;
+}
+
+int takeChangedRows(std::uint8_t* changed, int rows) {
+    int n = 0;
+    const int have = static_cast<int>(g_changedRows.size());
+    for (int y = 0; y < rows; ++y) {
+        changed[y] = y < have ? g_changedRows[static_cast<std::size_t>(y)] : 1;
+        n += changed[y];
+    }
+    std::fill(g_changedRows.begin(), g_changedRows.end(), 0);
+    return n;
 }
 
 std::uint32_t surfaceVersion() {
@@ -130,6 +153,7 @@ void initgraph(int w, int h, int /*flags*/) {
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
         g_surface = std::make_unique<IMAGE>(w, h);
+        g_changedRows.assign(static_cast<std::size_t>(std::max(h, 0)), 1);
         g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
     }
     g_working = nullptr;
@@ -322,7 +346,20 @@ void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
         detail::SurfaceGuard guard(dst);
         if (x0 < x1 && y0 < y1) {
             const int dw = dst->getwidth();
-            if (x0 == 0 && x1 == dw && sw == dw && x == 0) {
+            if (toSurface && x0 == 0 && x1 == dw && sw == dw && x == 0) {
+                // A whole frame for the window: consecutive frames differ in
+                // few rows, and only those are written and then shown anew.
+                const std::size_t rowBytes = static_cast<std::size_t>(dw) * sizeof(std::uint32_t);
+                for (int row = y0; row < y1; ++row) {
+                    std::uint32_t* to = dst->pixels() + static_cast<std::size_t>(row) * dw;
+                    const std::uint32_t* from = src + static_cast<std::size_t>(row - y) * sw;
+                    if (std::memcmp(to, from, rowBytes) != 0) {
+                        std::memcpy(to, from, rowBytes);
+                        guard.markRow(row);
+                    }
+                }
+                guard.rowsExact();
+            } else if (x0 == 0 && x1 == dw && sw == dw && x == 0) {
                 // Whole rows: one copy of the contiguous block.
                 std::memcpy(dst->pixels() + static_cast<std::size_t>(y0) * dw,
                             src + static_cast<std::size_t>(y0 - y) * sw,

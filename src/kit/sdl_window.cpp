@@ -149,32 +149,38 @@ void openWindow(Window* win, int w, int h) {
     SDL_StartTextInput();
 }
 
-// Shows the window surface as it stands: copied out under the surface lock,
-// drawn and presented outside it, so the game thread never waits for the
+// Shows the window surface as it stands: its rows changed since the last
+// refresh are copied into the texture under the surface lock, and the texture
+// is drawn and presented outside it, so the game thread never waits for the
 // display.
 void refresh(Window* win) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr) return;
     const std::uint32_t version = detail::surfaceVersion();
     if (!win->stale && version == win->shownVersion) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(win->texture, nullptr, &pixels, &pitch) != 0) return;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
         const int w = std::min(win->w, surface->getwidth());
         const int h = std::min(win->h, surface->getheight());
-        const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
-        if (pitch == surface->getwidth() * 4 && w == surface->getwidth()) {
-            std::memcpy(pixels, surface->pixels(), rowBytes * h);
-        } else {
-            for (int y = 0; y < h; ++y)
-                std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-                            surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth(), rowBytes);
+        static std::uint8_t changed[8192];
+        const int rows = std::min(h, static_cast<int>(sizeof changed));
+        detail::takeChangedRows(changed, rows);
+        if (win->stale) std::fill(changed, changed + rows, 1);
+        for (int y = 0; y < rows;) {
+            if (!changed[y]) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < rows && changed[end]) ++end;
+            const SDL_Rect band{0, y, w, end - y};
+            SDL_UpdateTexture(win->texture, &band,
+                              surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth(),
+                              surface->getwidth() * 4);
+            y = end;
         }
         win->shownVersion = detail::surfaceVersion();
     }
-    SDL_UnlockTexture(win->texture);
     SDL_RenderClear(win->renderer);
     SDL_RenderCopy(win->renderer, win->texture, nullptr, nullptr);
     SDL_RenderPresent(win->renderer);
