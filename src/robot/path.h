@@ -11,4 +11,5 @@ struct Robot;
 // list's tie order. On success writes path[0..pathLength-1] (the first cell
 // after the robot's, the target last) and returns 1; with no route returns 0
 // and leaves the robot untouched. Called by moveRobot at every step.
-std::int32_t findPathWithPoison(const Maze* maze, Robot* robot, std::int32_t targetRow, std::int32_t targetCol);
+std::int32_t findPathWithPoison(const Maze* maze, Robot* robot, std::int32_t targetRow,
+                                std::int32_t targetCol);
