@@ -13,8 +13,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XSession, count_colour  # noqa: E402
-from play_e2e import (DARK_RED, LOSE_BOX, MAZECHASE, WIN_BOX, YELLOW, first_game, player_at, route,  # noqa: E402
-                      route_to, start_game, wait_for)
+from play_e2e import (MAZECHASE, YELLOW, first_game, player_at, route, route_to, start_game,  # noqa: E402
+                      until_lost, until_won, wait_for)
 
 LIMIT = 0.100
 BANNER_BOX = (340, 370, 460, 406)  # the banner's first line, "获得宝剑！"
@@ -85,26 +85,12 @@ def during_banner(session):
 
 
 def during_win_flash(session):
-    for seed in range(1, 200):
-        keys = route(first_game(seed))
-        if keys:
-            break
-    proc, win = start_game(session, seed)
-    base = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
-    session.xdotool('type', '--delay', '45', keys)
-    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > base + 80, 30):
-        raise AssertionError('seed %d: no win flash' % seed)
+    _seed, proc, win = until_won(session)
     close_now(session, proc, win, 'win flash')
 
 
 def during_lose_flash(session):
-    seed = 3
-    walls = int(first_game(seed)['walls'][0], 16)
-    proc, win = start_game(session, seed)
-    base = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
-    session.xdotool('type', 'd' if not walls & 2 else 's')
-    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > base + 150, 40):
-        raise AssertionError('seed %d: no lose flash' % seed)
+    proc, win, _baseline = until_lost(session)
     close_now(session, proc, win, 'lose flash')
 
 

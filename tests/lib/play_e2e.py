@@ -119,7 +119,9 @@ def close_game(session, proc, win):
         raise AssertionError('exit status %d after closing the window: %s' % (status, proc.stderr.read()))
 
 
-def play_to_win(session):
+def until_won(session):
+    """Starts the game of the first seed with an item-free route to the exit,
+    types the route, and returns (seed, proc, win) once the win message shows."""
     for seed in range(1, 200):
         keys = route(first_game(seed))
         if keys:
@@ -127,29 +129,40 @@ def play_to_win(session):
     else:
         raise AssertionError('no seed gives an item-free route')
     proc, win = start_game(session, seed)
-    check_icon(session, win)
     baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
     session.xdotool('type', '--delay', '45', keys)
     if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
+    return seed, proc, win
+
+
+def until_lost(session, seed=3):
+    """Starts the game of seed, makes one move and waits; returns
+    (proc, win, baseline) once the robot has caught the player and the lose
+    message shows (baseline: its dark red pixels before)."""
+    walls = int(first_game(seed)['walls'][0], 16)
+    proc, win = start_game(session, seed)
+    baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
+    session.xdotool('type', 'd' if not walls & 2 else 's')
+    # Five seconds to the release, then the robot walks over.
+    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+        raise AssertionError('seed %d: no lose message' % seed)
+    return proc, win, baseline
+
+
+def play_to_win(session):
+    seed, proc, win = until_won(session)
+    check_icon(session, win)
     # The flash ends and the next game starts with the player back on the entrance.
     if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1), 10):
         raise AssertionError('seed %d: the next game did not begin after the win' % seed)
     close_game(session, proc, win)
-    print('won seed %d with %d keys' % (seed, len(keys)))
+    print('won seed %d' % seed)
 
 
 def play_to_lose(session):
     seed = 3
-    game = first_game(seed)
-    walls = int(game['walls'][0], 16)
-    key = 'd' if not walls & 2 else 's'
-    proc, win = start_game(session, seed)
-    baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
-    session.xdotool('type', key)
-    # Five seconds to the release, then the robot walks over.
-    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
-        raise AssertionError('seed %d: no lose message' % seed)
+    proc, win, baseline = until_lost(session, seed)
     if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
                     and player_at(raw, 0, 0), 10):
         raise AssertionError('seed %d: the next game did not begin after the loss' % seed)
