@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "render/frame.h"
 #include "render/sprites.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/internal.h"
+#include "kit/backend.h"
 #include "kit/kit.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "world_invariants.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/internal.h"
+#include "kit/backend.h"
 
 namespace {
 
@@ -519,6 +519,104 @@ TEST(Runtime, ScriptedKeysAppearOnceTheirTimeHasCome) {
     kit::startHeadless();
     kit::Sleep(600);
     EXPECT_EQ(kit::_kbhit(), 0);
+}
+
+// ---- backend record ----------------------------------------------------------
+
+// A backend that records what the kit asks of it, the way a new platform
+// sees the kit.
+struct Recorded {
+    std::vector<std::string> calls;
+    std::int32_t now = 1000;
+    int keys = 2;
+    int presentRows = -1;  // changed rows the present found
+    bool lockFreeAtPresent = false;
+    kit::COLORREF iconCorner = 0;
+};
+Recorded g_rec;
+
+const kit::Backend kRecording = {
+    "recording",
+    [](int w, int h) {
+        g_rec.calls.push_back("open " + std::to_string(w) + "x" + std::to_string(h));
+        // The surface exists, black, before the window is asked for.
+        if (kit::windowSurface() == nullptr || kit::windowSurface()->getwidth() != w)
+            g_rec.calls.push_back("no surface");
+    },
+    [](const kit::IMAGE* surface) {
+        g_rec.calls.push_back("present");
+        g_rec.lockFreeAtPresent = kit::detail::surfaceMutex().try_lock();
+        if (g_rec.lockFreeAtPresent) {
+            std::uint8_t changed[6];
+            g_rec.presentRows = kit::detail::takeChangedRows(changed, surface->getheight());
+            kit::detail::surfaceMutex().unlock();
+        }
+    },
+    [](const std::uint32_t* pixels, int w, int h) {
+        g_rec.calls.push_back("icon " + std::to_string(w) + "x" + std::to_string(h));
+        g_rec.iconCorner = pixels[0];
+    },
+    [] { return g_rec.now; },
+    [](std::int32_t ms) {
+        g_rec.calls.push_back("sleep " + std::to_string(ms));
+        g_rec.now += ms;
+    },
+    [] { return g_rec.keys > 0 ? 1 : 0; },
+    [] { return g_rec.keys > 0 ? 'a' + --g_rec.keys : 0; },
+};
+
+TEST(Backend, TheKitReachesTheWindowClockAndKeysOnlyThroughTheRecord) {
+    kit::startHeadless();
+    g_rec = Recorded{};
+    kit::selectBackend(&kRecording);
+    kit::initgraph(8, 6, 0);
+    EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"open 8x6"}));
+
+    const std::uint32_t icon[4] = {0x123456, 0, 0, 0};
+    kit::setWindowIcon(icon, 2, 2);
+    kit::setWindowIcon(icon, 0, 2);   // no image: not passed on
+    kit::setWindowIcon(icon, 65, 1);  // wider than an icon may be
+    EXPECT_EQ(g_rec.iconCorner, 0x123456u);
+
+    // A frame onto the surface is presented once, with the lock free and the
+    // rows it changed already marked; a copy elsewhere is not a present.
+    std::uint8_t changed[6];
+    kit::detail::takeChangedRows(changed, 6);
+    kit::IMAGE frame(8, 6);
+    frame.pixels()[3 * 8] = 0xFF;
+    kit::SetWorkingImage(nullptr);
+    kit::putimage(0, 0, &frame);
+    kit::IMAGE other(8, 6);
+    kit::SetWorkingImage(&other);
+    kit::putimage(0, 0, &frame);
+    kit::SetWorkingImage(nullptr);
+    EXPECT_TRUE(g_rec.lockFreeAtPresent);
+    EXPECT_EQ(g_rec.presentRows, 1);
+
+    EXPECT_EQ(kit::clock(), 1000);
+    kit::Sleep(0);  // nothing to wait for: the backend is not asked
+    kit::Sleep(25);
+    EXPECT_EQ(kit::clock(), 1025);
+    EXPECT_EQ(kit::_kbhit(), 1);
+    EXPECT_EQ(kit::_getch(), 'b');
+    EXPECT_EQ(kit::_getch(), 'a');
+    EXPECT_EQ(kit::_kbhit(), 0);
+    EXPECT_EQ(g_rec.calls, (std::vector<std::string>{"open 8x6", "icon 2x2", "present", "sleep 25"}));
+
+    // The system backend: the key queue and the wall clock, no window.
+    kit::selectBackend(nullptr);
+    kit::detail::pushKey('q');
+    kit::detail::pushKey(0x1FF);  // a key code is one byte
+    EXPECT_EQ(kit::_kbhit(), 1);
+    EXPECT_EQ(kit::_getch(), 'q');
+    EXPECT_EQ(kit::_getch(), 0xFF);
+    EXPECT_EQ(kit::_getch(), 0);
+    const std::int32_t before = kit::clock();
+    kit::Sleep(5);
+    EXPECT_GE(kit::clock() - before, 5);
+    kit::startHeadless();
+    EXPECT_EQ(kit::clock(), 0);
+    EXPECT_EQ(g_rec.calls.size(), 4u);  // nothing reached the old record after it was replaced
 }
 
 }  // namespace

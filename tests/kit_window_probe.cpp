@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 
 namespace {

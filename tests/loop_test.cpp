@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "world/actors.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "render/frame.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hand_grid.h"
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "robot/path.h"
 #include "robot/stepping.h"

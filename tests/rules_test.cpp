@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hand_grid.h"
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "rules/effects.h"
 #include "rules/teleport.h"

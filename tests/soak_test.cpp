@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "world_invariants.h"

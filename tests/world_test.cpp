@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "world/actors.h"
 #include "world/items.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keyscript.h"
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "render/frame.h"

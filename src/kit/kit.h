@@ -1,10 +1,11 @@
 // kit.h -- the small graphics and runtime kit the game is written against
 //
 // The game calls only what this header declares, always qualified (kit::line,
-// kit::rand, ...). Two backends sit behind it: a real SDL2 window
-// (src/kit/sdl*.cpp, the only files that include SDL) and a headless driver
-// (virtual clock, scripted keys, no window) for tests and mazesim. Both draw
-// into the same IMAGE pixels with the same raster code.
+// kit::rand, ...). Behind it sits one backend, chosen at start (see
+// kit/backend.h): a real SDL2 window (src/kit/sdl_window.cpp, the only file
+// that includes SDL) or the headless one (virtual clock, scripted keys, no
+// window) for tests and mazesim. Every backend shows the same IMAGE pixels,
+// drawn by the same raster code.
 //
 // Pixels are 32-bit 0x00BBGGRR values, red in the lowest byte. Every image
 // carries its own drawing state; the setters act on the working image chosen
@@ -89,16 +90,12 @@ private:
 // the working image. Called once, by the game thread, at start-up. Headless:
 // makes the surface in memory. Windowed: asks the window thread to open a
 // window that cannot be resized, with close and minimise boxes, and returns
-// once it is there.
+// once it is there. flags is accepted and ignored: the window has one look.
 void initgraph(int w, int h, int flags);
 
 // Selects the image on which later drawing calls and setters act; nullptr
 // selects the window surface.
 void SetWorkingImage(IMAGE* image);
-
-// The window surface (what presentBuffer copies onto); nullptr before
-// initgraph. Tests read presented frames here.
-IMAGE* windowSurface();
 
 // ---- drawing state of the working image ---------------------------------
 void setbkcolor(COLORREF c);
@@ -151,8 +148,6 @@ void Sleep(std::int32_t ms);
 void srand(std::uint32_t seed);
 // Next value 0..32767: state = state * 214013 + 2531011, value = (state >> 16) & 0x7FFF.
 int rand();
-// How many rand() values have been drawn since the process started.
-std::uint32_t randDraws();
 // Calendar time in seconds, for the seed.
 std::int64_t time();
 // 1 when a typed key code is waiting, else 0; never waits.
@@ -160,37 +155,9 @@ int _kbhit();
 // Takes the next waiting key code (0..255); 0 when none is waiting.
 int _getch();
 
-// ---- backends -------------------------------------------------------------
-
-// Switches the kit to the headless driver and resets it: virtual clock 0,
-// no keys, no window surface, the generator's draw count 0. Call before
-// initgraph. Tests may call it again between cases.
-void startHeadless();
-// Headless only: the character c becomes visible to _kbhit/_getch once the
-// virtual clock reads t or more. Calls come in non-decreasing t.
-void headlessAddKey(std::int32_t t, int c);
-
-// Called by the kit after every copy onto the window surface (presentBuffer),
-// with the surface; nullptr clears it. Tests and mazesim observe frames here.
-using PresentHook = void (*)(void* ctx, const IMAGE* surface);
-void setPresentHook(PresentHook hook, void* ctx);
-
-// Windowed backend: initialises SDL on the calling (main) thread, runs
-// game(arg) on a thread of its own and services the window here: refresh at
-// most about every 17 ms, events, typed text into the key queue. Closing the
-// window, SIGINT or SIGTERM ends the process at once with status 0. When the
-// game function returns, the window is closed and its result returned, for
-// main to return. Without a display (an offscreen or dummy video driver that
-// SDL_VIDEODRIVER did not ask for counts as none) prints one line on stderr
-// and returns 1.
-int runWindowed(int (*game)(void* arg), void* arg, const char* title);
-
 // Gives the game window the icon of a w x h image (0x00BBGGRR pixels,
 // 0xFFFFFFFF transparent), at most 64 x 64. Called by the game once, after
 // initgraph, when its sprites exist; the headless backend ignores it.
 void setWindowIcon(const std::uint32_t* pixels, int w, int h);
-
-// Writes image as an RGB PNG to path. Returns 1 on success, 0 on failure.
-int writePng(const IMAGE* image, const char* path);
 
 }  // namespace kit

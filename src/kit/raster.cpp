@@ -1,10 +1,10 @@
-// raster.cpp -- images, the working image and window surface, drawing state and the raster operations
+// raster.cpp -- images, the drawing state of the working image and the raster operations
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 
@@ -16,17 +16,6 @@ IMAGE::IMAGE(int width, int height)
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u) {}
 
 namespace {
-
-std::unique_ptr<IMAGE> g_surface;
-std::atomic<std::uint32_t> g_surfaceVersion{0};
-// Rows of the window surface written since the refresh last looked; guarded
-// by the surface lock.
-std::vector<std::uint8_t> g_changedRows;
-IMAGE* g_working = nullptr;  // nullptr: the window surface
-detail::WindowOpener g_opener = nullptr;
-detail::IconSetter g_iconSetter = nullptr;
-PresentHook g_hook = nullptr;
-void* g_hookCtx = nullptr;
 
 void plot(IMAGE* img, int x, int y, COLORREF c) {
     if (x < 0 || y < 0 || x >= img->getwidth() || y >= img->getheight()) return;
@@ -87,95 +76,6 @@ void penLine(IMAGE* img, int x1, int y1, int x2, int y2, int* index) {
 }
 
 }  // namespace
-
-namespace detail {
-
-std::mutex& surfaceMutex() {
-    static std::mutex m;
-    return m;
-}
-
-IMAGE* target() {
-    return g_working != nullptr ? g_working : g_surface.get();
-}
-
-SurfaceGuard::SurfaceGuard(const IMAGE* img) : locked_(img != nullptr && img == g_surface.get()) {
-    if (locked_) surfaceMutex().lock();
-}
-
-SurfaceGuard::~SurfaceGuard() {
-    if (!locked_) return;
-    if (!rowsMarked_) std::fill(g_changedRows.begin(), g_changedRows.end(), 1);
-    g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
-    surfaceMutex().unlock();
-}
-
-void SurfaceGuard::rowsExact() {
-    rowsMarked_ = true;
-}
-
-void SurfaceGuard::markRow(int y) {
-    if (locked_) g_changedRows[static_cast<std::size_t>(y)] = 1;
-}
-
-int takeChangedRows(std::uint8_t* changed, int rows) {
-    int n = 0;
-    const int have = static_cast<int>(g_changedRows.size());
-    for (int y = 0; y < rows; ++y) {
-        changed[y] = y < have ? g_changedRows[static_cast<std::size_t>(y)] : 1;
-        n += changed[y];
-    }
-    std::fill(g_changedRows.begin(), g_changedRows.end(), 0);
-    return n;
-}
-
-std::uint32_t surfaceVersion() {
-    return g_surfaceVersion.load(std::memory_order_relaxed);
-}
-
-void setWindowOpener(WindowOpener opener) {
-    g_opener = opener;
-}
-
-void setIconSetter(IconSetter setter) {
-    g_iconSetter = setter;
-}
-
-void dropSurface() {
-    std::lock_guard<std::mutex> lock(surfaceMutex());
-    g_surface.reset();
-    g_working = nullptr;
-}
-
-}  // namespace detail
-
-void initgraph(int w, int h, int /*flags*/) {
-    {
-        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        g_surface = std::make_unique<IMAGE>(w, h);
-        g_changedRows.assign(static_cast<std::size_t>(std::max(h, 0)), 1);
-        g_surfaceVersion.fetch_add(1, std::memory_order_relaxed);
-    }
-    g_working = nullptr;
-    if (g_opener != nullptr) g_opener(w, h);
-}
-
-void setWindowIcon(const std::uint32_t* pixels, int w, int h) {
-    if (g_iconSetter != nullptr && w > 0 && h > 0 && w <= 64 && h <= 64) g_iconSetter(pixels, w, h);
-}
-
-void SetWorkingImage(IMAGE* image) {
-    g_working = image;
-}
-
-IMAGE* windowSurface() {
-    return g_surface.get();
-}
-
-void setPresentHook(PresentHook hook, void* ctx) {
-    g_hook = hook;
-    g_hookCtx = ctx;
-}
 
 // ---- drawing state -------------------------------------------------------
 
@@ -329,7 +229,7 @@ void circle(int cx, int cy, int r) {
 void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
     IMAGE* dst = detail::target();
     if (dst == nullptr || image == nullptr) return;
-    const bool toSurface = dst == g_surface.get();
+    const bool toSurface = dst == windowSurface();
     // A copy of an image onto itself reads from a snapshot.
     std::vector<std::uint32_t> snapshot;
     const std::uint32_t* src = image->pixels();
@@ -373,7 +273,7 @@ void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
             }
         }
     }
-    if (toSurface && g_hook != nullptr) g_hook(g_hookCtx, dst);
+    if (toSurface) detail::surfacePresented(dst);
 }
 
 }  // namespace kit

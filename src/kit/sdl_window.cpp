@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kit/internal.h"
+#include "kit/backend.h"
 #include "kit/kit.h"
 
 namespace kit {
@@ -230,6 +230,20 @@ void handleEvent(Window* win, const SDL_Event& e) {
     }
 }
 
+// The window opens on the main thread when the game asks for it; frames are
+// shown by the main thread's refresh, which polls the surface, so a present
+// has nothing to do; time, sleep and keys are the system's.
+const Backend kSdlBackend = {
+    "sdl",
+    openFromGameThread,
+    nullptr,
+    iconFromGameThread,
+    detail::systemClock,
+    detail::systemSleep,
+    detail::queuedKbhit,
+    detail::queuedGetch,
+};
+
 }  // namespace
 
 int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
@@ -260,8 +274,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         return 1;
     }
     g_wakeEvent = SDL_RegisterEvents(1);
-    detail::setWindowOpener(openFromGameThread);
-    detail::setIconSetter(iconFromGameThread);
+    selectBackend(&kSdlBackend);
 
     std::thread gameThread([game, arg] {
         g_gameResult = game(arg);
@@ -301,8 +314,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         }
     }
     gameThread.join();
-    detail::setWindowOpener(nullptr);
-    detail::setIconSetter(nullptr);
+    selectBackend(nullptr);
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 

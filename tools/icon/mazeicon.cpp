@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "kit/backend.h"
 #include "kit/kit.h"
 #include "render/sprites.h"
 #include "world/actors.h"

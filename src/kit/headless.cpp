@@ -1,0 +1,66 @@
+// headless.cpp -- the headless backend: a virtual clock, scripted keys and no window, for tests and mazesim
+#include <cstdint>
+#include <vector>
+
+#include "kit/backend.h"
+#include "kit/internal.h"
+
+namespace kit {
+
+namespace {
+
+std::uint32_t g_virtualClock = 0;  // unsigned, so that it wraps like the 32-bit clock
+
+struct ScriptedKey {
+    std::int32_t t;
+    int c;
+};
+std::vector<ScriptedKey> g_script;
+std::size_t g_scriptNext = 0;
+
+std::int32_t virtualClock() {
+    return static_cast<std::int32_t>(g_virtualClock);
+}
+
+// Sleeping is the virtual clock moving on.
+void advanceClock(std::int32_t ms) {
+    g_virtualClock += static_cast<std::uint32_t>(ms);
+}
+
+bool scriptedKeyWaiting() {
+    return g_scriptNext < g_script.size() &&
+           static_cast<std::int32_t>(g_virtualClock - static_cast<std::uint32_t>(g_script[g_scriptNext].t)) >=
+               0;
+}
+
+int scriptedKbhit() {
+    return scriptedKeyWaiting() ? 1 : 0;
+}
+
+int scriptedGetch() {
+    if (!scriptedKeyWaiting()) return 0;
+    return g_script[g_scriptNext++].c & 0xFF;
+}
+
+// No window: the surface lives in memory only, and tests and mazesim read
+// frames through the present hook.
+const Backend kHeadless = {
+    "headless", nullptr, nullptr, nullptr, virtualClock, advanceClock, scriptedKbhit, scriptedGetch,
+};
+
+}  // namespace
+
+void startHeadless() {
+    selectBackend(&kHeadless);
+    g_virtualClock = 0;
+    g_script.clear();
+    g_scriptNext = 0;
+    detail::resetRandDraws();
+    detail::dropSurface();
+}
+
+void headlessAddKey(std::int32_t t, int c) {
+    g_script.push_back(ScriptedKey{t, c});
+}
+
+}  // namespace kit
