@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build play test test-asan bench soak fuzz install format clean
+.PHONY: deps build play test test-asan bench soak fuzz install deb format clean
 
 deps:
 	@scripts/install-deps
@@ -61,6 +61,10 @@ fuzz: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/mazechase_VERSION_ARCH.deb.
+deb: build
+	scripts/make-deb $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

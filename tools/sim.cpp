@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  --ticks T       stop after the T-th tick of the run\n"
     "  --trace FILE    write the JSON Lines trace to FILE, - for standard output\n"
     "  --png FILE      write the back buffer as a PNG when the run stops\n"
+    "  --help          show this text\n"
     "At least one of --games and --ticks is required.\n";
 
 struct Options {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
+constexpr const char* kVersion = MAZECHASE_VERSION;
 
 constexpr const char* kUsage =
     "mazechase: a maze chase. Steer from the top-left entrance to the bottom-right exit;\n"

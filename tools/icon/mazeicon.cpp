@@ -1,9 +1,12 @@
-// mazeicon.cpp -- writes the desktop icon: the player's sprite, scaled up, as a PNG
+// mazeicon.cpp -- writes a desktop icon: the player's sprite, scaled up, as a PNG
 //
-// Run at build time: mazeicon OUT.png. The icon is the same 25 x 25 image the
-// game draws for the player, each pixel a 5 x 5 block, centred in 128 x 128.
+// Run at build time: mazeicon OUT.png [SIZE]. The icon is SIZE x SIZE pixels
+// (128 unless told, at least the sprite's 25): the same 25 x 25 image the game
+// draws for the player, each pixel a square block of the largest whole size
+// that fits, centred.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
@@ -11,19 +14,23 @@
 #include "world/actors.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mazeicon OUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mazeicon OUT.png [SIZE]\n");
+        return 2;
+    }
+    const int size = argc == 3 ? std::atoi(argv[2]) : 128;
+    if (size < kSpriteSize || size > 1024) {
+        std::fprintf(stderr, "mazeicon: SIZE must be %d to 1024\n", kSpriteSize);
         return 2;
     }
     static Player player;
     initPlayerImage(&player);
-    constexpr int kSize = 128;
-    constexpr int kScale = 5;
-    constexpr int kInset = (kSize - kSpriteSize * kScale) / 2;
-    kit::IMAGE icon(kSize, kSize);
-    for (int y = 0; y < kSpriteSize * kScale; ++y)
-        for (int x = 0; x < kSpriteSize * kScale; ++x)
-            icon.pixels()[(y + kInset) * kSize + x + kInset] = player.image[y / kScale][x / kScale];
+    const int scale = size / kSpriteSize;
+    const int inset = (size - kSpriteSize * scale) / 2;
+    kit::IMAGE icon(size, size);
+    for (int y = 0; y < kSpriteSize * scale; ++y)
+        for (int x = 0; x < kSpriteSize * scale; ++x)
+            icon.pixels()[(y + inset) * size + x + inset] = player.image[y / scale][x / scale];
     if (!kit::writePng(&icon, argv[1])) {
         std::fprintf(stderr, "mazeicon: cannot write %s\n", argv[1]);
         return 1;
