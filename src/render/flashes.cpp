@@ -1,14 +1,16 @@
-// flashes.cpp -- the flashing win and lose messages over the final position
+// flashes.cpp -- the flashing win and lose messages over the final position, and the sword banner
 #include "render/flashes.h"
 
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "render/frame.h"
+#include "world/maze.h"
 
 namespace {
 
+// One line of a message, placed from the centre it is drawn around.
 struct FlashLine {
-    std::int32_t dx;  // from the window's centre
+    std::int32_t dx;
     std::int32_t dy;
     const char* text;
 };
@@ -28,20 +30,29 @@ constexpr FlashLine kLoseLines[] = {{-120, -20, "游戏结束!"}, {-120, 20, "�
 constexpr Flash kWinFlash = {kYellow, kWinLines, 1, 100, 50};
 constexpr Flash kLoseFlash = {kDarkRed, kLoseLines, 2, 200, 100};
 
+// Around the centre of the maze area.
+constexpr FlashLine kSwordLines[] = {
+    {-150, -50, "获得宝剑！"}, {-200, 0, "机器人回到起点！"}, {-180, 50, "机器人速度翻倍！"}};
+
+// Writes lines in color over the back buffer around (xc, yc); returns with
+// the window surface selected.
+void writeLines(std::uint32_t color, const FlashLine* lines, std::int32_t count, std::int32_t xc,
+                std::int32_t yc) {
+    kit::SetWorkingImage(pBackBuffer);
+    kit::settextcolor(color);
+    kit::settextstyle(30, 0, "楷体");
+    kit::setbkmode(kit::TRANSPARENT);
+    for (std::int32_t i = 0; i < count; ++i)
+        kit::outtextxy(xc + lines[i].dx, yc + lines[i].dy, lines[i].text);
+    kit::SetWorkingImage(nullptr);
+}
+
 // Five times: the final position with the message, then without it.
 void playFlash(const Flash& flash, std::int32_t windowHeight, std::int32_t windowWidth, const Maze* maze,
                const Player* player, const Robot* robot) {
     for (std::int32_t cycle = 0; cycle < kFlashCycles; ++cycle) {
         drawMazeToBuffer(maze, player, robot, 0, 0);
-        kit::SetWorkingImage(pBackBuffer);
-        kit::settextcolor(flash.color);
-        kit::settextstyle(30, 0, "楷体");
-        kit::setbkmode(kit::TRANSPARENT);
-        for (std::int32_t i = 0; i < flash.lineCount; ++i) {
-            const FlashLine& line = flash.lines[i];
-            kit::outtextxy(windowWidth / 2 + line.dx, windowHeight / 2 + line.dy, line.text);
-        }
-        kit::SetWorkingImage(nullptr);
+        writeLines(flash.color, flash.lines, flash.lineCount, windowWidth / 2, windowHeight / 2);
         presentBuffer();
         kit::Sleep(flash.shownMs);
 
@@ -61,4 +72,10 @@ void showWinMessage(std::int32_t windowHeight, std::int32_t windowWidth, const M
 void showLoseMessage(std::int32_t windowHeight, std::int32_t windowWidth, const Maze* maze,
                      const Player* player, const Robot* robot) {
     playFlash(kLoseFlash, windowHeight, windowWidth, maze, player, robot);
+}
+
+void showSwordBanner(const Maze* maze) {
+    writeLines(kYellow, kSwordLines, static_cast<std::int32_t>(sizeof kSwordLines / sizeof kSwordLines[0]),
+               maze->cols * maze->cellSize / 2, maze->rows * maze->cellSize / 2);
+    presentBuffer();
 }

@@ -1,4 +1,4 @@
-// flashes.h -- the flashing messages that end a game
+// flashes.h -- the messages over the play field: the flashes that end a game and the sword banner
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,7 @@ void showWinMessage(std::int32_t windowHeight, std::int32_t windowWidth, const M
                     const Player* player, const Robot* robot);
 void showLoseMessage(std::int32_t windowHeight, std::int32_t windowWidth, const Maze* maze,
                      const Player* player, const Robot* robot);
+// Writes the sword banner's three lines over the frame standing in the back
+// buffer (the last one composed), centred on the maze area, and presents it.
+// Returns at once; the caller holds the game.
+void showSwordBanner(const Maze* maze);

@@ -120,3 +120,13 @@ void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::i
     drawMazeToBuffer(maze, player, robot, showCountdown, countdownValue);
     presentBuffer();
 }
+
+void drawSlideFrame(const Maze* maze, const Player* player, const Robot* robot, std::int32_t drawRow,
+                    std::int32_t drawCol) {
+    const std::int32_t inset = (maze->cellSize - kSpriteSize) / 2;
+    drawMazeToBuffer(maze, player, robot, 0, 0);
+    kit::SetWorkingImage(pBackBuffer);
+    drawPlayerImage(player, drawCol * maze->cellSize + inset, drawRow * maze->cellSize + inset);
+    kit::SetWorkingImage(nullptr);
+    presentBuffer();
+}

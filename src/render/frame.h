@@ -25,3 +25,8 @@ void presentBuffer();
 // drawMazeToBuffer, then presentBuffer.
 void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
               std::int32_t countdownValue);
+// One frame of the player's slide between two cells, presented: the whole
+// frame (the player still drawn on its own cell) with the player's sprite
+// drawn once more over cell (drawRow, drawCol), which may be that same cell.
+void drawSlideFrame(const Maze* maze, const Player* player, const Robot* robot, std::int32_t drawRow,
+                    std::int32_t drawCol);

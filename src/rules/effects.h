@@ -1,15 +1,10 @@
-// effects.h -- sword pickup, poison on either actor, speed boosts and their expiry
+// effects.h -- poison on either actor, speed boosts and their expiry
 #pragma once
 
 struct Maze;
 struct Player;
 struct Robot;
 
-// After a player move (after the teleport check): a sword on the player's
-// cell is taken, the robot goes back to the entrance with its speed doubled
-// (moveDelay = baseMoveDelay / 2, at least 1) and an empty path, and the
-// banner holds the game for 1500 ms.
-void checkPickupSword(Maze* maze, Player* player, Robot* robot);
 // Poison on the cell of a player that is not poisoned yet: removed, and the
 // player is poisoned for 2000 ms.
 void checkPlayerPoison(Maze* maze, Player* player);

@@ -3,9 +3,9 @@
 
 #include "kit/kit.h"
 #include "render/frame.h"
-#include "render/sprites.h"
 #include "rules/effects.h"
 #include "rules/elapsed.h"
+#include "rules/sword.h"
 #include "rules/teleport.h"
 #include "world/actors.h"
 #include "world/maze.h"
@@ -51,17 +51,12 @@ void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t dir
     const std::int32_t toRow = fromRow + kDRow[direction];
     const std::int32_t toCol = fromCol + kDCol[direction];
     const std::int32_t steps = player->moveSteps;
-    const std::int32_t inset = (maze->cellSize - kSpriteSize) / 2;
 
     for (std::int32_t i = 1; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
         const std::int32_t drawRow = fromRow + slideOffset(toRow - fromRow, t);
         const std::int32_t drawCol = fromCol + slideOffset(toCol - fromCol, t);
-        drawMazeToBuffer(maze, player, robot, 0, 0);
-        kit::SetWorkingImage(pBackBuffer);
-        drawPlayerImage(player, drawCol * maze->cellSize + inset, drawRow * maze->cellSize + inset);
-        kit::SetWorkingImage(nullptr);
-        presentBuffer();
+        drawSlideFrame(maze, player, robot, drawRow, drawCol);
         kit::Sleep(kFrameSleepMs);
     }
 
@@ -71,6 +66,5 @@ void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t dir
     checkPickupSword(maze, player, robot);
     checkPlayerPoison(maze, player);
 
-    drawMazeToBuffer(maze, player, robot, 0, 0);
-    presentBuffer();
+    drawMaze(maze, player, robot, 0, 0);
 }
