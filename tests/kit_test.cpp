@@ -347,7 +347,7 @@ struct TextCase {
     const char* text;
 };
 const TextCase kTextCases[] = {
-    {"宋体", 20, "迷宫 WASD 123"},
+    {"宋体", 20, "宝剑 WASD 123"},
     {"楷体", 30, "你赢了!"},
     {"Arial", 40, "5"},
 };
@@ -375,7 +375,7 @@ TEST_F(Canvas, OpaqueTextFillsItsCellsWithTheBackground) {
     kit::setbkcolor(0x0000AA);
     kit::settextstyle(20, 0, "宋体");
     kit::settextcolor(kInk);
-    kit::outtextxy(10, 12, "迷宫");
+    kit::outtextxy(10, 12, "宝剑");
     const Pixels got = drawn();
     // Two Song cells 20 high, each about as wide as it is high.
     EXPECT_EQ(img.at(10, 12), 0x0000AAu);
@@ -395,10 +395,10 @@ TEST_F(Canvas, OpaqueTextFillsItsCellsWithTheBackground) {
 }
 
 TEST_F(Canvas, DistinctCharactersDrawDistinctGlyphs) {
-    // A missing font would draw the same empty box for every character.
+    // Glyphs looked up wrongly would draw the same shape, or none, for every character.
     kit::setbkmode(kit::TRANSPARENT);
     std::vector<Pixels> shapes;
-    for (const char* ch : {"迷", "宫", "剑", "W"}) {
+    for (const char* ch : {"宝", "毒", "剑", "W"}) {
         fresh(60, 40);
         kit::setbkmode(kit::TRANSPARENT);
         kit::settextstyle(20, 0, "宋体");
@@ -419,18 +419,42 @@ TEST_F(Canvas, TextOverTheEdgeIsClipped) {
     EXPECT_GT(drawn().size(), 0u);
 }
 
-TEST_F(Canvas, MissingGlyphWarnsOnceNamingThePackage) {
-    // U+10FFFD, a private-use character no installed font has.
-    kit::settextstyle(20, 0, "楷体");
+TEST_F(Canvas, MissingGlyphWarnsOnceAndKeepsItsPlace) {
+    // U+10FFFD, a private-use character in no text of the game.
+    fresh(100, 40);
+    kit::setbkmode(kit::TRANSPARENT);
+    kit::settextstyle(30, 0, "楷体");
     ::testing::internal::CaptureStderr();
     kit::outtextxy(0, 0, "\xF4\x8F\xBF\xBD");
     kit::outtextxy(0, 0, "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("fonts-arphic-ukai"), std::string::npos) << err;
-    // The face's other characters still draw.
+    EXPECT_NE(err.find("U+10FFFD"), std::string::npos) << err;
+    EXPECT_TRUE(drawn().empty());
+    // The face's other characters still draw, after half a cell for the missing one.
     kit::outtextxy(0, 0, "剑");
-    EXPECT_GT(drawn().size(), 10u);
+    const Pixels alone = drawn();
+    ASSERT_GT(alone.size(), 10u);
+    fresh(100, 40);
+    kit::setbkmode(kit::TRANSPARENT);
+    kit::settextstyle(30, 0, "楷体");
+    ::testing::internal::CaptureStderr();
+    kit::outtextxy(0, 0, "\xF4\x8F\xBF\xBD剑");
+    ::testing::internal::GetCapturedStderr();
+    Pixels shifted;
+    for (auto [x, y] : drawn()) shifted.insert({x - 15, y});
+    EXPECT_EQ(shifted, alone);
+}
+
+TEST_F(Canvas, AHeightTheGameNeverUsesDrawsNothing) {
+    // Glyphs exist only for the heights the game draws each face at.
+    kit::setbkmode(kit::TRANSPARENT);
+    kit::settextstyle(21, 0, "宋体");
+    ::testing::internal::CaptureStderr();
+    kit::outtextxy(0, 0, "WASD");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(drawn().empty());
+    EXPECT_NE(err.find("height 21"), std::string::npos) << err;
 }
 
 // ---- PNG -------------------------------------------------------------------

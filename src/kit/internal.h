@@ -44,4 +44,8 @@ void dropSurface();
 // Sets the count that randDraws reports back to 0 (startHeadless).
 void resetRandDraws();
 
+// How many characters text drawing found no compiled-in glyph for (in the
+// face and height asked for) since the process started.
+std::uint32_t missingGlyphs();
+
 }  // namespace kit::detail

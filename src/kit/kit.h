@@ -26,13 +26,16 @@
 //     square). A thick figure thus reaches one pixel further right and down;
 //     a 2-pixel dotted circle shows 2 x 2 dots at the positions of the 1-pixel
 //     dots, with the same gaps.
-//   - Text is rasterised by FreeType without anti-aliasing (monochrome). The
-//     character cell of height h runs from the font's Windows ascent to its
-//     descent, its top-left corner at the point given; characters advance by
-//     their own widths. Faces: "宋体" is AR PL UMing, "楷体" AR PL UKai,
-//     "Arial" Liberation Sans, each followed by fontconfig's substitutes for
-//     characters the first font lacks. When no installed font has a
-//     character, one warning on stderr names the Debian package to install.
+//   - Text is drawn from glyphs compiled into the program (src/kit/
+//     glyph_data.cpp), rendered monochrome by FreeType from AR PL UMing
+//     ("宋体", 20 pixels), AR PL UKai ("楷体", 30) and Liberation Sans
+//     ("Arial", 40) when the data was made: every platform draws the same
+//     pixels and none needs font files. The character cell of height h runs
+//     from the font's Windows ascent to its descent, its top-left corner at
+//     the point given; characters advance by their own widths. Each face has
+//     the printable ASCII characters and the characters of the game's texts,
+//     at the one height the game draws it; any other character or height
+//     draws nothing, advances half a cell and warns once on stderr.
 //   - The screen refresh runs at most every 17 ms; the window's title is the
 //     one given to runWindowed.
 

@@ -1,4 +1,4 @@
-# faults_e2e.py -- the real window closed in every blocking state, SIGTERM, and a machine without fonts
+# faults_e2e.py -- the real window closed in every blocking state, SIGTERM, and text on a machine without fonts
 #
 # Closing the window (or SIGTERM) must end the process within 100 ms with
 # status 0 whatever the game thread is doing: sliding, pausing in a black
@@ -128,11 +128,16 @@ def without_fonts(session):
         time.sleep(0.3)
         if proc.poll() is not None:
             raise AssertionError('no fonts: the game stopped')
+        # The glyphs are compiled in: the panel's heading still shows, and
+        # nothing asks for a font.
+        heading = count_colour(session.grab_raw(win), (0xFF, 0xFF, 0xFF), (990, 10, 1170, 30))
         close_now(session, proc, win, 'no fonts')
         warning = proc.stderr.read().strip()
-        if 'fonts-' not in warning:
-            raise AssertionError('no fonts: no warning naming a font package: %r' % warning)
-        print('no fonts: %r' % warning.splitlines()[0])
+        if warning:
+            raise AssertionError('no fonts: unexpected warning %r' % warning)
+        if heading < 50:
+            raise AssertionError('no fonts: the panel heading has %d text pixels' % heading)
+        print('no fonts: the heading drawn with %d pixels, no warning' % heading)
 
 
 def main():
