@@ -5,7 +5,7 @@
 #include "kit/internal.h"
 #include "render/flashes.h"
 #include "render_fixture.h"
-#include "rules/effects.h"
+#include "rules/sword.h"
 
 namespace {
 
