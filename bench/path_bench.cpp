@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
-constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
-
 struct Route {
     std::int32_t rows[kMaxRows * kMaxCols];
     std::int32_t cols[kMaxRows * kMaxCols];

@@ -42,13 +42,11 @@ inline std::unique_ptr<Maze> openGrid(std::int32_t rows, std::int32_t cols) {
 
 // Puts up the wall on side d of (r, c) and its partner on the neighbour.
 inline void wall(Maze* maze, std::int32_t r, std::int32_t c, std::int32_t d) {
-    static constexpr std::int32_t dRow[4] = {-1, 0, 1, 0};
-    static constexpr std::int32_t dCol[4] = {0, 1, 0, -1};
     maze->cells[r][c].walls[d] = 1;
-    const std::int32_t nr = r + dRow[d];
-    const std::int32_t nc = c + dCol[d];
+    const std::int32_t nr = r + kDRow[d];
+    const std::int32_t nc = c + kDCol[d];
     if (nr >= 0 && nr < maze->rows && nc >= 0 && nc < maze->cols) {
-        maze->cells[nr][nc].walls[(d + 2) % 4] = 1;
+        maze->cells[nr][nc].walls[oppositeDirection(d)] = 1;
     }
 }
 

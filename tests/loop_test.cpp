@@ -227,8 +227,6 @@ TEST(Keys, OnlyTheEightMovementKeysMove) {
 // avoiding black holes where it can.
 void headForExit(Watcher* w, const TickInfo*, const Player* player) {
     const Maze* maze = w->maze;
-    const int dr[4] = {-1, 0, 1, 0};
-    const int dc[4] = {0, 1, 0, -1};
     const char keys[4] = {'w', 'd', 's', 'a'};
     for (int avoidHoles = 1; avoidHoles >= 0; --avoidHoles) {
         // Distances to the exit, breadth first from it.
@@ -239,7 +237,7 @@ void headForExit(Watcher* w, const TickInfo*, const Player* player) {
             int r = queue[i] / kCols, c = queue[i] % kCols;
             for (int d = 0; d < 4; ++d) {
                 if (!canMove(maze, r, c, d)) continue;
-                int nr = r + dr[d], nc = c + dc[d];
+                int nr = r + kDRow[d], nc = c + kDCol[d];
                 int n = nr * kCols + nc;
                 if (dist[static_cast<std::size_t>(n)] >= 0) continue;
                 if (avoidHoles && maze->cells[nr][nc].hasBlackHole) continue;
@@ -251,7 +249,7 @@ void headForExit(Watcher* w, const TickInfo*, const Player* player) {
         if (here <= 0) continue;
         for (int d = 0; d < 4; ++d) {
             if (!canMove(maze, player->row, player->col, d)) continue;
-            int n = (player->row + dr[d]) * kCols + player->col + dc[d];
+            int n = (player->row + kDRow[d]) * kCols + player->col + kDCol[d];
             if (dist[static_cast<std::size_t>(n)] == here - 1) {
                 kit::headlessAddKey(kit::clock(), keys[d]);
                 return;

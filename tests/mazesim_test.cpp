@@ -222,13 +222,11 @@ TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
     std::vector<int> seen(kRows * kCols, 0);
     std::vector<int> queue{0};
     seen[0] = 1;
-    const int dr[4] = {-1, 0, 1, 0};
-    const int dc[4] = {0, 1, 0, -1};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         for (int d = 0; d < 4; ++d) {
             int r = queue[i] / kCols, c = queue[i] % kCols;
             if (!canMove(maze.get(), r, c, d)) continue;
-            int n = (r + dr[d]) * kCols + c + dc[d];
+            int n = (r + kDRow[d]) * kCols + c + kDCol[d];
             if (!seen[static_cast<std::size_t>(n)]) {
                 seen[static_cast<std::size_t>(n)] = 1;
                 queue.push_back(n);

@@ -141,10 +141,8 @@ TEST_F(MoveTest, SlideShowsTheSpriteOnTheTargetOnlyFromMidwayDownOrRight) {
         build(3, 3);
         at(1, 1);
         player->moveSteps = c.steps;  // no boost, so no ring over the sprite
-        static constexpr std::int32_t dRow[4] = {-1, 0, 1, 0};
-        static constexpr std::int32_t dCol[4] = {0, 1, 0, -1};
-        rec.watchRow = 1 + dRow[c.direction];
-        rec.watchCol = 1 + dCol[c.direction];
+        rec.watchRow = 1 + kDRow[c.direction];
+        rec.watchCol = 1 + kDCol[c.direction];
         sleepUntil(1000);
 
         const std::vector<Frame> frames = move(c.direction);

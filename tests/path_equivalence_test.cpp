@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
-constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
-
 // How a case's walls come about.
 enum class Walls {
     Generated,  // the game's own carve, plus extra random openings
@@ -106,7 +103,7 @@ public:
                 const std::int32_t nr = c.targetRow + kDRow[d];
                 const std::int32_t nc = c.targetCol + kDCol[d];
                 if (nr >= 0 && nr < c.rows && nc >= 0 && nc < c.cols) {
-                    maze->cells[nr][nc].walls[(d + 2) % 4] = 1;
+                    maze->cells[nr][nc].walls[oppositeDirection(d)] = 1;
                 }
             }
         }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "robot/path_node.h"
 #include "world/actors.h"
 #include "world/maze.h"
+#include "world/path_node.h"
 
 namespace pathref {
 
@@ -14,6 +14,8 @@ constexpr std::int32_t kPlainStep = 1;
 constexpr std::int32_t kPoisonStep = 5;
 constexpr std::int32_t kPoisonEstimate = 5;
 
+// Written out here, not taken from world/maze.h: the reference search shares
+// nothing with the code it checks.
 constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
 constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
 

@@ -54,9 +54,7 @@ struct WorldChecker {
     // The open step from (r, c) to an adjacent (nr, nc), or -1.
     static int stepDirection(const Maze* maze, int r, int c, int nr, int nc) {
         for (int d = 0; d < 4; ++d) {
-            static const int dr[4] = {-1, 0, 1, 0};
-            static const int dc[4] = {0, 1, 0, -1};
-            if (r + dr[d] == nr && c + dc[d] == nc) return canMove(maze, r, c, d) ? d : -1;
+            if (r + kDRow[d] == nr && c + kDCol[d] == nc) return canMove(maze, r, c, d) ? d : -1;
         }
         return -1;
     }

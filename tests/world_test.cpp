@@ -11,6 +11,7 @@
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -61,14 +62,12 @@ int reachableCells(const Maze* maze) {
     std::vector<int> seen(static_cast<std::size_t>(maze->rows * maze->cols), 0);
     std::vector<int> queue{0};
     seen[0] = 1;
-    const int dr[4] = {-1, 0, 1, 0};
-    const int dc[4] = {0, 1, 0, -1};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         int r = queue[i] / maze->cols;
         int c = queue[i] % maze->cols;
         for (int d = 0; d < 4; ++d) {
             if (!canMove(maze, r, c, d)) continue;
-            int next = (r + dr[d]) * maze->cols + c + dc[d];
+            int next = (r + kDRow[d]) * maze->cols + c + kDCol[d];
             if (!seen[static_cast<std::size_t>(next)]) {
                 seen[static_cast<std::size_t>(next)] = 1;
                 queue.push_back(next);
@@ -154,6 +153,38 @@ TEST(Grid, ManhattanDistance) {
     EXPECT_EQ(manhattanDistance(3, 9, 7, 2), 11);
     EXPECT_EQ(manhattanDistance(7, 2, 3, 9), 11);
     EXPECT_EQ(manhattanDistance(12, 12, 12, 12), 0);
+}
+
+// Each direction's step and its opposite lead back to the cell they left,
+// and a step is the move that canMove allows.
+TEST(Grid, DirectionStepsAndOppositesAgree) {
+    const std::int32_t want[4][3] = {{-1, 0, kDown}, {0, 1, kLeft}, {1, 0, kUp}, {0, -1, kRight}};
+    for (std::int32_t d = kUp; d <= kLeft; ++d) {
+        EXPECT_EQ(kDRow[d], want[d][0]) << d;
+        EXPECT_EQ(kDCol[d], want[d][1]) << d;
+        EXPECT_EQ(oppositeDirection(d), want[d][2]) << d;
+    }
+}
+
+// Clock differences wrap with the 32-bit clock instead of overflowing.
+TEST(Clock, DifferencesAndDeadlinesWrap) {
+    struct Case {
+        std::int32_t start, ms, end;
+    };
+    const Case cases[] = {
+        {100, 2000, 2100},
+        {INT32_MAX - 499, 1000, INT32_MIN + 500},
+        {INT32_MIN, -1, INT32_MAX},
+        {-7, 7, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockAfter(c.start, c.ms), c.end) << c.start << " + " << c.ms;
+        EXPECT_EQ(elapsedMs(c.end, c.start), c.ms) << c.start << " + " << c.ms;
+        EXPECT_EQ(elapsedMs(c.start, c.end), -c.ms) << c.start << " + " << c.ms;
+    }
+    EXPECT_EQ(absValue(-40), 40);
+    EXPECT_EQ(absValue(40), 40);
+    EXPECT_EQ(absValue(0), 0);
 }
 
 // ---- stack ----------------------------------------------------------------
@@ -276,16 +307,14 @@ TEST(Generation, LoopPassOpensExactlyTheInGridDraws) {
     kit::srand(99);
     for (std::uint32_t i = 0; i < skip; ++i) kit::rand();
     auto expected = std::make_unique<Maze>(*before);
-    const int dr[4] = {-1, 0, 1, 0};
-    const int dc[4] = {0, 1, 0, -1};
     for (int i = 0; i < 87; ++i) {
         int r = kit::rand() % kRows;
         int c = kit::rand() % kCols;
         int d = kit::rand() % 4;
-        int nr = r + dr[d], nc = c + dc[d];
+        int nr = r + kDRow[d], nc = c + kDCol[d];
         if (nr < 0 || nr >= kRows || nc < 0 || nc >= kCols) continue;
         expected->cells[r][c].walls[d] = 0;
-        expected->cells[nr][nc].walls[(d + 2) % 4] = 0;
+        expected->cells[nr][nc].walls[oppositeDirection(d)] = 0;
     }
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c)

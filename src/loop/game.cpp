@@ -9,11 +9,11 @@
 #include "render/sprites.h"
 #include "robot/stepping.h"
 #include "rules/effects.h"
-#include "rules/elapsed.h"
 #include "rules/movement.h"
 #include "world/actors.h"
 #include "world/constants.h"
 #include "world/maze.h"
+#include "world/numbers.h"
 
 namespace {
 

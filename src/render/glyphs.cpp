@@ -5,6 +5,7 @@
 
 #include "kit/kit.h"
 #include "render/colors.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -76,10 +77,6 @@ struct BlackHoleTrig {
 const BlackHoleTrig& blackHoleTrig() {
     static const BlackHoleTrig trig;
     return trig;
-}
-
-std::int32_t absolute(std::int32_t v) {
-    return v < 0 ? -v : v;
 }
 
 // Width of the sword blade's row i of length rows with a base width q.
@@ -168,7 +165,7 @@ void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
     kit::circle(cx + h / 2, cy, 2);
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            if (absolute(dx) + absolute(dy) > 1) continue;
+            if (absValue(dx) + absValue(dy) > 1) continue;
             kit::putpixel(cx - h / 2 + dx, cy + dy, kDarkRed);
             kit::putpixel(cx + h / 2 + dx, cy + dy, kDarkRed);
         }
@@ -194,14 +191,14 @@ void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            if (absolute(dx) + absolute(dy) <= 1) kit::putpixel(cx + dx, tipY + dy, kWhite);
+            if (absValue(dx) + absValue(dy) <= 1) kit::putpixel(cx + dx, tipY + dy, kWhite);
         }
     }
 
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t dx = kit::rand() % 5 - 2;
         const std::int32_t dy = -2 - kit::rand() % 3;
-        if (absolute(dx) + absolute(dy) <= 3) kit::putpixel(cx + dx, tipY + dy, kLightMagenta);
+        if (absValue(dx) + absValue(dy) <= 3) kit::putpixel(cx + dx, tipY + dy, kLightMagenta);
     }
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t sx = cx - 2 + kit::rand() % 5;

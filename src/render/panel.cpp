@@ -10,6 +10,7 @@
 #include "world/constants.h"
 #include "world/items.h"
 #include "world/maze.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ namespace {
 // with 0 to 999 ms left (or up to 999 ms over) shows 1. Worked out with
 // 32-bit wrap-around, as every clock difference is.
 std::int32_t secondsLeft(std::int32_t start, std::int32_t duration) {
-    const std::uint32_t end = static_cast<std::uint32_t>(duration) + static_cast<std::uint32_t>(start);
-    const auto remaining = static_cast<std::int32_t>(end - static_cast<std::uint32_t>(kit::clock()));
-    return remaining / 1000 + 1;
+    return elapsedMs(clockAfter(start, duration), kit::clock()) / 1000 + 1;
 }
 
 // How many of the first count entries of an item table are still on the maze.

@@ -4,6 +4,7 @@
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "world/actors.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -41,14 +42,10 @@ void paintFace(SpriteImage& image, std::uint32_t background, std::uint32_t pupil
     }
 }
 
-std::int32_t absolute(std::int32_t v) {
-    return v < 0 ? -v : v;
-}
-
 // True on the two diagonals of the 9 x 9 square centred on (kEyeRow, centreCol).
 bool onCross(std::int32_t row, std::int32_t col, std::int32_t centreCol) {
-    const std::int32_t dr = absolute(row - kEyeRow);
-    return dr == absolute(col - centreCol) && dr <= 4;
+    const std::int32_t dr = absValue(row - kEyeRow);
+    return dr == absValue(col - centreCol) && dr <= 4;
 }
 
 void drawImage(const SpriteImage& image, std::int32_t x, std::int32_t y) {

@@ -3,18 +3,16 @@
 
 #include <cstring>
 
-#include "robot/path_node.h"
 #include "world/actors.h"
 #include "world/maze.h"
+#include "world/numbers.h"
+#include "world/path_node.h"
 
 namespace {
 
 constexpr std::int32_t kPlainStep = 1;
 constexpr std::int32_t kPoisonStep = 5;
 constexpr std::int32_t kPoisonEstimate = 5;
-
-constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
-constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
 
 // Cells are numbered row * kStride + col, so a number splits back into its
 // row and column with a shift and a mask.
@@ -63,10 +61,6 @@ struct Search {
     std::int32_t minF;  // no waiting cell has a smaller f
     std::int32_t waiting;
 };
-
-std::int32_t absDiff(std::int32_t a, std::int32_t b) {
-    return a > b ? a - b : b - a;
-}
 
 void openBucket(Search* s, std::int32_t f) {
     while (f < s->lowF) {
@@ -152,7 +146,7 @@ std::int32_t findPathWithPoison(const Maze* maze, Robot* robot, std::int32_t tar
     const std::int32_t startCol = robot->col;
     const std::int32_t start = startRow * kStride + startCol;
     const std::int32_t target = targetRow * kStride + targetCol;
-    std::int32_t startH = absDiff(startRow, targetRow) + absDiff(startCol, targetCol);
+    std::int32_t startH = absValue(startRow - targetRow) + absValue(startCol - targetCol);
     if (maze->cells[startRow][startCol].hasPoison) {
         startH += kPoisonEstimate;
     }
@@ -212,7 +206,7 @@ std::int32_t findPathWithPoison(const Maze* maze, Robot* robot, std::int32_t tar
                 slotIn(&s, next, newF);
                 continue;
             }
-            std::int32_t h = absDiff(nr, targetRow) + absDiff(nc, targetCol);
+            std::int32_t h = absValue(nr - targetRow) + absValue(nc - targetCol);
             if (poisoned) {
                 h += kPoisonEstimate;
             }

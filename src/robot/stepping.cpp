@@ -13,9 +13,6 @@ constexpr std::int32_t kBoostDistance = 5;  // a boost starts only farther away 
 constexpr std::int32_t kGreedyPoisonPenalty = 5;
 constexpr std::int32_t kGreedyWorst = 10000;
 
-constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
-constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
-
 void followPath(Maze* maze, Robot* robot) {
     robot->row = robot->path[0].row;
     robot->col = robot->path[0].col;

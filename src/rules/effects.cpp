@@ -2,10 +2,10 @@
 #include "rules/effects.h"
 
 #include "kit/kit.h"
-#include "rules/elapsed.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
+#include "world/numbers.h"
 
 namespace {
 

@@ -4,19 +4,16 @@
 #include "kit/kit.h"
 #include "render/frame.h"
 #include "rules/effects.h"
-#include "rules/elapsed.h"
 #include "rules/sword.h"
 #include "rules/teleport.h"
 #include "world/actors.h"
 #include "world/maze.h"
+#include "world/numbers.h"
 
 namespace {
 
 constexpr std::int32_t kDoubleTapMs = 200;
 constexpr std::int32_t kFrameSleepMs = 8;
-
-constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
-constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
 
 // Whole cells the sprite has advanced at fraction t of a move by delta:
 // the product in single precision, the rounding half added in double,

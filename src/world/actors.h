@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "robot/path_node.h"
+#include "world/path_node.h"
 
 struct Maze;
 

@@ -9,10 +9,12 @@ constexpr std::int32_t kCellSize = 28;  // pixels per cell side
 constexpr std::int32_t kMaxRows = 50;   // grid capacity
 constexpr std::int32_t kMaxCols = 60;
 
-// Width of the information panel right of the maze, in pixels. Never written.
-extern const std::int32_t infoPanelWidth;  // 200
+// Width of the information panel right of the maze, in pixels.
+constexpr std::int32_t kInfoPanelWidth = 200;
+// The same, as the game's named constant. Never written.
+extern const std::int32_t infoPanelWidth;  // kInfoPanelWidth
 // Milliseconds from the player's first move to the robot's release. Never written.
 extern const std::int32_t robotDelay;  // 5000
 
-constexpr std::int32_t kWindowWidth = kCols * kCellSize + 200;  // 1180
-constexpr std::int32_t kWindowHeight = kRows * kCellSize;       // 840
+constexpr std::int32_t kWindowWidth = kCols * kCellSize + kInfoPanelWidth;  // 1180
+constexpr std::int32_t kWindowHeight = kRows * kCellSize;                   // 840

@@ -4,6 +4,7 @@
 #include "kit/kit.h"
 #include "world/actors.h"
 #include "world/items.h"
+#include "world/numbers.h"
 
 std::int32_t canMove(const Maze* maze, std::int32_t row, std::int32_t col, std::int32_t direction) {
     const Cell* cell = &maze->cells[row][col];
@@ -28,7 +29,7 @@ std::int32_t checkWin(const Player* player, const Maze* maze) {
 std::int32_t manhattanDistance(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
     std::int32_t dr = row1 - row2;
     std::int32_t dc = col1 - col2;
-    return (dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc);
+    return absValue(dr) + absValue(dc);
 }
 
 void initStack(Stack* stack) {

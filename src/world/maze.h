@@ -10,6 +10,13 @@ constexpr std::int32_t kUp = 0;
 constexpr std::int32_t kRight = 1;
 constexpr std::int32_t kDown = 2;
 constexpr std::int32_t kLeft = 3;
+// The step of each direction code in rows (growing downwards) and columns.
+constexpr std::int32_t kDRow[4] = {-1, 0, 1, 0};
+constexpr std::int32_t kDCol[4] = {0, 1, 0, -1};
+// The direction back: up and down, left and right swap.
+constexpr std::int32_t oppositeDirection(std::int32_t direction) {
+    return (direction + 2) % 4;
+}
 
 struct Cell {
     std::int32_t visited;   // carve mark, used only by generation
