@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run run;
     run.checker.seed = static_cast<std::uint32_t>(size);
     GameHooks hooks{&run, nullptr, onTick, nullptr};
-    GameOptions options{1, run.checker.seed, &hooks};
+    GameOptions options{1, run.checker.seed, &hooks, kDefaultTickMs};
     runGames(&options);
     return 0;
 }

@@ -12,20 +12,21 @@ trap 'rm -rf "$work"' EXIT
 regen="scripts/regen-golden $BUILD_DIR"
 
 failed=0
-while read -r seed games keys; do
-    [[ -z "$seed" || "$seed" == \#* ]] && continue
-    timeout 120 "$MAZESIM" --seed "$seed" --keys "$golden/$keys" --games "$games" --trace "$work/seed$seed.jsonl"
-    if ! cmp -s "$work/seed$seed.jsonl" "$golden/seed$seed.jsonl"; then
-        line=$(cmp "$work/seed$seed.jsonl" "$golden/seed$seed.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
-        echo "golden_test: seed $seed: the trace differs from $golden/seed$seed.jsonl at line ${line:-?}:" >&2
-        diff <(sed -n "${line:-1}p" "$golden/seed$seed.jsonl") <(sed -n "${line:-1}p" "$work/seed$seed.jsonl") >&2 || true
+while read -r name seed games keys pace; do
+    [[ -z "$name" || "$name" == \#* ]] && continue
+    timeout 120 "$MAZESIM" --seed "$seed" --keys "$golden/$keys" --games "$games" --tick-ms "$pace" \
+        --trace "$work/$name.jsonl"
+    if ! cmp -s "$work/$name.jsonl" "$golden/$name.jsonl"; then
+        line=$(cmp "$work/$name.jsonl" "$golden/$name.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
+        echo "golden_test: $name: the trace differs from $golden/$name.jsonl at line ${line:-?}:" >&2
+        diff <(sed -n "${line:-1}p" "$golden/$name.jsonl") <(sed -n "${line:-1}p" "$work/$name.jsonl") >&2 || true
         failed=1
     else
-        echo "seed $seed: $(wc -l <"$work/seed$seed.jsonl") trace records as before"
+        echo "$name (seed $seed, ticks of $pace ms): $(wc -l <"$work/$name.jsonl") trace records as before"
     fi
 done <"$golden/cases"
 
-timeout 120 "$MAZESIM" --seed 7 --keys "$here/../docs/screenshot.keys" --ticks 540 --png "$work/frame.png"
+timeout 120 "$MAZESIM" --seed 7 --keys "$here/../docs/screenshot.keys" --ticks 540 --tick-ms 10 --png "$work/frame.png"
 if ! PYTHONPATH="$here/lib" /usr/bin/python3 - "$work/frame.png" "$here/../docs/screenshot.png" <<'PY'
 import sys
 from pngread import read_png

@@ -62,12 +62,14 @@ int watchEnded(void* ctx, std::int32_t game) {
     return w->stopAfterGames == 0 || game < w->stopAfterGames;
 }
 
-// Plays from a fresh headless backend with the keys typed at the given times.
-void play(Watcher* w, std::uint32_t seed, const std::vector<std::pair<std::int32_t, int>>& keys) {
+// Plays from a fresh headless backend with the keys typed at the given times,
+// each tick paced at tickMs. The bare loop of 10 ms sleeps unless asked.
+void play(Watcher* w, std::uint32_t seed, const std::vector<std::pair<std::int32_t, int>>& keys,
+          std::int32_t tickMs = kMinTickMs) {
     kit::startHeadless();
     for (const auto& key : keys) kit::headlessAddKey(key.first, key.second);
     GameHooks hooks{w, watchGame, watchTick, watchEnded};
-    GameOptions options{1, seed, &hooks};
+    GameOptions options{1, seed, &hooks, tickMs};
     EXPECT_EQ(runGames(&options), 0);
 }
 
@@ -308,6 +310,97 @@ TEST(Endings, ACatchEndsTheGameAsLost) {
     EXPECT_EQ(lost.robotCol, lost.playerCol);
     EXPECT_EQ(w.endedAt[0] - lost.clock, 1500);
     for (std::size_t i = 0; i + 1 < w.ticks.size(); ++i) ASSERT_EQ(w.ticks[i].info.end, kEndNone);
+}
+
+// ---- the paced tick ----------------------------------------------------------
+
+// What lies on the cell one step from the entrance.
+enum class Onto { kEmpty, kSword, kBlackHole };
+
+// A seed whose first maze lets the player step from the entrance (right or
+// down) onto the wanted kind of cell, and the key for that step.
+OpeningMove findStepOnto(Onto want) {
+    for (std::uint32_t seed = 1; seed < 20000; ++seed) {
+        Watcher w;
+        w.stopAfterTicks = 1;
+        play(&w, seed, {});
+        const Maze* maze = w.maze;
+        const int steps[2][3] = {{0, 1, 'd'}, {1, 0, 's'}};
+        for (const auto& step : steps) {
+            if (!canMove(maze, 0, 0, step[0] == 0 ? kRight : kDown)) continue;
+            const Cell& cell = maze->cells[step[0]][step[1]];
+            bool fits = want == Onto::kSword       ? cell.hasSword != 0
+                        : want == Onto::kBlackHole ? cell.hasBlackHole != 0
+                                                   : !holdsItem(maze, step[0], step[1]);
+            if (fits) return {seed, step[2]};
+        }
+    }
+    ADD_FAILURE() << "no seed steps onto the wanted cell";
+    return {1, 'd'};
+}
+
+TEST(PacedTick, TheClosingSleepFillsTheTickToItsPaceAndIsNeverUnder10Ms) {
+    const OpeningMove empty = findStepOnto(Onto::kEmpty);
+    const OpeningMove sword = findStepOnto(Onto::kSword);
+    const OpeningMove hole = findStepOnto(Onto::kBlackHole);
+    // The key comes at 300 ms, a tick start at every pace below: the ticks
+    // before it have nothing to do and last exactly the pace.
+    struct Case {
+        const char* what;
+        std::int32_t tickMs;
+        const OpeningMove* opening;  // null: no key
+        bool back;                   // a second key at once: the step back, boosted
+        std::int32_t inTick;         // sleeping inside the measured tick
+        std::int32_t lasts;          // from its start to the next tick's
+    } cases[] = {
+        {"no key", 10, nullptr, false, 0, 10},
+        {"no key", 30, nullptr, false, 0, 30},
+        {"no key", 100, nullptr, false, 0, 100},
+        {"a move (5 frames of 8 ms)", 10, &empty, false, 40, 50},
+        {"a move (5 frames of 8 ms)", 30, &empty, false, 40, 40 + 10},
+        {"a move (5 frames of 8 ms)", 50, &empty, false, 40, 50},
+        {"a move (5 frames of 8 ms)", 60, &empty, false, 40, 60},
+        {"a move (5 frames of 8 ms)", 100, &empty, false, 40, 100},
+        {"a boosted move (3 frames)", 10, &empty, true, 24, 34},
+        {"a boosted move (3 frames)", 30, &empty, true, 24, 24 + 10},
+        {"a boosted move (3 frames)", 50, &empty, true, 24, 50},
+        {"a move onto a sword", 30, &sword, false, 40 + 1500, 40 + 1500 + 10},
+        {"a move onto a sword", 100, &sword, false, 40 + 1500, 40 + 1500 + 10},
+        {"a move into a black hole", 30, &hole, false, 40 + 250, 40 + 250 + 10},
+        {"a move into a black hole", 100, &hole, false, 40 + 250, 40 + 250 + 10},
+    };
+    constexpr std::int32_t kKeyAt = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " at a pace of " << c.tickMs << " ms");
+        const std::size_t keyTick = static_cast<std::size_t>(kKeyAt / c.tickMs);
+        const std::size_t measured = keyTick + (c.back ? 1 : 0);
+        std::vector<std::pair<std::int32_t, int>> keys;
+        std::uint32_t seed = 1;
+        if (c.opening != nullptr) {
+            seed = c.opening->seed;
+            keys.push_back({kKeyAt, c.opening->key});
+            if (c.back) keys.push_back({kKeyAt, c.opening->key == 'd' ? 'a' : 'w'});
+        }
+        Watcher w;
+        w.stopAfterTicks = static_cast<std::int32_t>(measured) + 3;
+        play(&w, seed, keys, c.tickMs);
+        ASSERT_EQ(w.ticks.size(), measured + 3);
+        for (std::size_t i = 1; i < keyTick; ++i) {
+            ASSERT_EQ(w.ticks[i].clock - w.ticks[i - 1].clock, c.tickMs) << "idle tick " << i;
+        }
+        const std::int32_t start = w.ticks[measured].clock - c.inTick;
+        if (!c.back) {
+            EXPECT_EQ(start, kKeyAt);
+        }
+        if (c.opening != nullptr) {
+            EXPECT_NE(w.ticks[measured].playerRow + w.ticks[measured].playerCol,
+                      w.ticks[measured - 1].playerRow + w.ticks[measured - 1].playerCol)
+                << "the measured tick made no move";
+        }
+        EXPECT_EQ(w.ticks[measured + 1].clock - start, c.lasts);
+        // The next tick has nothing to do again and lasts the pace.
+        EXPECT_EQ(w.ticks[measured + 2].clock - w.ticks[measured + 1].clock, c.tickMs);
+    }
 }
 
 }  // namespace

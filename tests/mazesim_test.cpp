@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,14 +237,16 @@ TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
     }
     EXPECT_EQ(queue.size(), static_cast<std::size_t>(kRows * kCols));
 
-    // Without keys nothing moves: 300 ticks 10 ms apart, the world at rest.
+    // Without keys nothing moves: 300 ticks at the default pace of 30 ms, the
+    // world at rest.
+    EXPECT_EQ(field(game, "tickMs"), "30");
     for (int i = 1; i <= 300; ++i) {
         const std::string& tick = records[static_cast<std::size_t>(i)];
         SCOPED_TRACE(tick);
         ASSERT_EQ(field(tick, "type"), "tick");
         EXPECT_EQ(field(tick, "game"), "1");
         EXPECT_EQ(field(tick, "tick"), std::to_string(i));
-        EXPECT_EQ(field(tick, "t"), std::to_string(10 * (i - 1)));
+        EXPECT_EQ(field(tick, "t"), std::to_string(30 * (i - 1)));
         EXPECT_EQ(field(tick, "countdown"), "0");
         EXPECT_EQ(field(tick, "end"), "null");
         EXPECT_EQ(field(tick, "player"),
@@ -255,6 +259,190 @@ TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
 
     Outcome other = runSim({"--seed", "8", "--ticks", "1", "--trace", "-"});
     EXPECT_NE(field(lines(other.out)[0], "walls"), walls);
+}
+
+TEST(Mazesim, TickMsPacesTheVirtualClockAndIsRecorded) {
+    // The same seed at each pace: the same world (walls and draws), ticks that
+    // many ms apart, and the pace in the game record right after rng.
+    Outcome base = runSim({"--seed", "5", "--ticks", "4", "--trace", "-"});
+    ASSERT_EQ(base.status, 0) << base.err;
+    const std::vector<std::string> baseRecords = lines(base.out);
+    ASSERT_EQ(baseRecords.size(), 5u);
+    struct Case {
+        const char* value;
+        int period;
+    } cases[] = {{"10", 10}, {"11", 11}, {"30", 30}, {"99", 99}, {"100", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Outcome run = runSim({"--seed", "5", "--tick-ms", c.value, "--ticks", "4", "--trace", "-"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> records = lines(run.out);
+        ASSERT_EQ(records.size(), 5u);
+        const std::string& game = records[0];
+        EXPECT_EQ(field(game, "tickMs"), c.value);
+        std::string rng = "\"rng\":" + field(game, "rng") + ",";
+        EXPECT_EQ(game.find(rng + "\"tickMs\":" + c.value + ","), game.find(rng)) << game;
+        EXPECT_EQ(field(game, "walls"), field(baseRecords[0], "walls"));
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(field(records[i], "t"), std::to_string(c.period * static_cast<int>(i - 1)));
+            EXPECT_EQ(field(records[i], "rng"), field(baseRecords[i], "rng"));
+        }
+    }
+}
+
+// The whole numbers of a field such as "[[1,2,3,1],[4,5,6,0]]", in order.
+std::vector<int> numbers(const std::string& text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            std::size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            out.push_back(std::stoi(text.substr(i, end - i)));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+int robotField(const std::string& tick, const char* name) {
+    return std::stoi(field(field(tick, "robot"), name));
+}
+
+// The time between two one-cell steps of the robot, by its delay: only for
+// steps with plain ticks between them (each one pace after the last, so no
+// move, teleport or banner of the player), the same delay throughout and no
+// poison. A teleport or a throw-back starts the count afresh.
+std::map<int, std::set<int>> robotStepGaps(const std::vector<std::string>& records, int tickMs) {
+    std::map<int, std::set<int>> gaps;
+    std::size_t lastStep = 0;  // 0: none yet
+    for (std::size_t i = 2; i < records.size(); ++i) {
+        const std::string& a = records[i - 1];
+        const std::string& b = records[i];
+        if (field(a, "type") != "tick" || field(b, "type") != "tick") {
+            lastStep = 0;
+            continue;
+        }
+        int moved = std::abs(robotField(a, "row") - robotField(b, "row")) +
+                    std::abs(robotField(a, "col") - robotField(b, "col"));
+        if (moved > 1) lastStep = 0;
+        if (moved != 1) continue;
+        if (lastStep != 0) {
+            bool plain = true;
+            for (std::size_t k = lastStep + 1; k <= i; ++k) {
+                plain = plain &&
+                        std::stoi(field(records[k], "t")) - std::stoi(field(records[k - 1], "t")) == tickMs &&
+                        robotField(records[k], "delay") == robotField(b, "delay") &&
+                        robotField(records[k], "poisoned") == 0;
+            }
+            if (plain) {
+                gaps[robotField(b, "delay")].insert(std::stoi(field(b, "t")) -
+                                                    std::stoi(field(records[lastStep], "t")));
+            }
+        }
+        lastStep = i;
+    }
+    return gaps;
+}
+
+// A key script for a seed's first maze: the player walks an item-free way to
+// a sword at least 8 cells (Manhattan) from the entrance, a move every 300
+// ms, waits beside it until the robot is out and has started its boost, then
+// takes it. The robot, thrown back with its speed doubled during its boost,
+// keeps 3 ticks per step for the rest of its cooldown. Empty when the maze
+// has no such sword.
+std::string swordChaseKeys(const std::string& gameRecord) {
+    std::string walls = field(gameRecord, "walls");
+    auto maze = std::make_unique<Maze>();
+    if (!decodeWalls(walls.data(), walls.size(), kRows, kCols, maze.get())) return "";
+    std::vector<int> blocked(kRows * kCols, 0);
+    for (const char* table : {"blackHoles", "swords", "poisons"}) {
+        std::vector<int> n = numbers(field(gameRecord, table));
+        for (std::size_t k = 0; k + 3 < n.size(); k += 4)
+            blocked[static_cast<std::size_t>(n[k] * kCols + n[k + 1])] = 1;
+    }
+    const int dr[4] = {-1, 0, 1, 0};
+    const int dc[4] = {0, 1, 0, -1};
+    const char keys[4] = {'w', 'd', 's', 'a'};
+    std::vector<int> from(kRows * kCols, -1);  // the direction that reached a cell
+    std::vector<int> queue{0};
+    from[0] = 4;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        int r = queue[i] / kCols, c = queue[i] % kCols;
+        if (i > 0 && blocked[static_cast<std::size_t>(queue[i])]) continue;  // the walk ends on an item
+        for (int d = 0; d < 4; ++d) {
+            if (!canMove(maze.get(), r, c, d)) continue;
+            int n = (r + dr[d]) * kCols + c + dc[d];
+            if (from[static_cast<std::size_t>(n)] >= 0) continue;
+            from[static_cast<std::size_t>(n)] = d;
+            queue.push_back(n);
+        }
+    }
+    std::vector<int> swordCells = numbers(field(gameRecord, "swords"));
+    for (std::size_t k = 0; k + 3 < swordCells.size(); k += 4) {
+        int row = swordCells[k], col = swordCells[k + 1];
+        if (row + col < 8 || from[static_cast<std::size_t>(row * kCols + col)] < 0) continue;
+        std::string walk;
+        for (int cell = row * kCols + col; cell != 0;) {
+            int d = from[static_cast<std::size_t>(cell)];
+            walk.insert(walk.begin(), keys[d]);
+            cell -= dr[d] * kCols + dc[d];
+        }
+        if (walk.size() > 16) continue;
+        std::string script;
+        for (std::size_t m = 0; m + 1 < walk.size(); ++m) {
+            script += std::to_string(300 + 300 * m) + " " + walk[m] + "\n";
+        }
+        // The first move at 300 releases the robot at 5300; it starts its
+        // boost at its first step, 6 ticks later.
+        return script + "5700 " + walk.back() + "\n";
+    }
+    return "";
+}
+
+TEST(Mazesim, RobotPaceAtTheDefaultTick) {
+    // 6, 4 and 3 ticks of 30 ms per step: about 5.5 cells a second, 8 while
+    // boosting, 11 when doubled.
+    std::map<int, std::set<int>> gaps;
+    Outcome golden = runSim({"--seed", "11", "--keys", MAZECHASE_TEST_DATA "/golden/seed11-paced.keys",
+                             "--games", "1", "--trace", "-"});
+    ASSERT_EQ(golden.status, 0) << golden.err;
+    for (const auto& [delay, seen] : robotStepGaps(lines(golden.out), 30))
+        gaps[delay].insert(seen.begin(), seen.end());
+
+    std::string keys;
+    std::uint32_t seed = 1;
+    for (; seed < 400 && keys.empty(); ++seed) {
+        Outcome first = runSim({"--seed", std::to_string(seed), "--ticks", "1", "--trace", "-"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        keys = swordChaseKeys(lines(first.out)[0]);
+    }
+    ASSERT_FALSE(keys.empty()) << "no seed has a sword to walk to";
+    std::string path = tempPath("mazesim_sword_chase.keys");
+    writeFile(path, keys);
+    Outcome chase =
+        runSim({"--seed", std::to_string(seed - 1), "--keys", path, "--games", "1", "--trace", "-"});
+    ASSERT_EQ(chase.status, 0) << chase.err;
+    std::vector<std::string> records = lines(chase.out);
+    bool swordTaken = false;
+    for (const std::string& record : records)
+        swordTaken = swordTaken || field(record, "player").find("\"sword\":1") != std::string::npos;
+    EXPECT_TRUE(swordTaken) << "seed " << seed - 1 << ":\n" << keys;
+    for (const auto& [delay, seen] : robotStepGaps(records, 30)) gaps[delay].insert(seen.begin(), seen.end());
+
+    struct Case {
+        int delay;
+        double cellsPerSecond;
+    } cases[] = {{6, 5.5}, {4, 8.3}, {3, 11.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " ticks per step");
+        ASSERT_EQ(gaps[c.delay].size(), 1u) << "steps of this delay, all one pace apart";
+        int gap = *gaps[c.delay].begin();
+        EXPECT_EQ(gap, c.delay * 30);
+        EXPECT_NEAR(1000.0 / gap, c.cellsPerSecond, 0.1);
+    }
+    for (const auto& [delay, seen] : gaps) EXPECT_TRUE(delay == 6 || delay == 4 || delay == 3) << delay;
 }
 
 TEST(Mazesim, StopsAfterTheGamesAskedFor) {
@@ -317,6 +505,13 @@ TEST(Mazesim, RefusesWithOneLineAndStatus2) {
         {{"--seed", "7x", "--ticks", "5"}, "7x"},
         {{"--seed", "7", "--ticks", "0"}, "--ticks"},
         {{"--seed", "7", "--games", "two"}, "--games"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", "9"}, "--tick-ms"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", "101"}, "101"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", "0"}, "--tick-ms"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", "-30"}, "-30"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", "30ms"}, "30ms"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms", ""}, "--tick-ms"},
+        {{"--seed", "7", "--ticks", "5", "--tick-ms"}, "--tick-ms"},
         {{"--seed", "7", "--ticks", "5", "--frobnicate"}, "--frobnicate"},
         {{"--seed", "7", "--ticks", "5", "extra"}, "extra"},
         {{"--seed", "7", "--ticks", "5", "--keys"}, "--keys"},
@@ -340,6 +535,9 @@ TEST(Mazesim, RefusesWithOneLineAndStatus2) {
     Outcome help = runSim({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--seed N"), std::string::npos);
+    EXPECT_NE(help.out.find("--tick-ms P"), std::string::npos);
+    EXPECT_NE(help.out.find("how fast the robot moves"), std::string::npos);
+    EXPECT_NE(help.out.find("default 30"), std::string::npos);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_P(SoakBlock, RandomTypingKeepsTheWorldSound) {
         kit::startHeadless();
         soak.typist.keepAhead(0);
         GameHooks hooks{&soak, onGame, onTick, onEnded};
-        GameOptions options{1, seed, &hooks};
+        GameOptions options{1, seed, &hooks, kDefaultTickMs};
         runGames(&options);
         ASSERT_EQ(soak.checker.failure, "");
         ASSERT_EQ(soak.gamesEnded, n) << "seed " << seed << " stopped early";

@@ -17,12 +17,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--trace FILE|-] [--png FILE]\n"
+    "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
+    "               [--png FILE]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
     "  --seed N        seed of the random sequence, 0 to 4294967295 (required)\n"
     "  --keys FILE     key script, one \"T C\" line per typed key (time in ms, character)\n"
     "  --games G       stop once G games have ended\n"
     "  --ticks T       stop after the T-th tick of the run\n"
+    "  --tick-ms P     how fast the robot moves: a tick lasts P ms, 10 to 100 (default 30); the\n"
+    "                  virtual clock advances by each tick's paced sleep\n"
     "  --trace FILE    write the JSON Lines trace to FILE, - for standard output\n"
     "  --png FILE      write the back buffer as a PNG when the run stops\n"
     "  --help          show this text\n"
@@ -34,6 +37,7 @@ struct Options {
     const char* keys = nullptr;
     std::int64_t games = 0;  // 0: no limit
     std::int64_t ticks = 0;
+    std::int32_t tickMs = kDefaultTickMs;
     const char* trace = nullptr;
     const char* png = nullptr;
 };
@@ -70,7 +74,7 @@ void write(Run* run, const std::string& record) {
 
 int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const Robot*) {
     Run* run = static_cast<Run*>(ctx);
-    write(run, gameRecord(game, kit::clock(), kit::randDraws(), maze));
+    write(run, gameRecord(game, kit::clock(), kit::randDraws(), run->options->tickMs, maze));
     return 1;
 }
 
@@ -108,7 +112,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             std::fputs(kUsage, out);
             return 0;
         }
-        const char* names[] = {"--seed", "--keys", "--games", "--ticks", "--trace", "--png"};
+        const char* names[] = {"--seed", "--keys", "--games", "--ticks", "--tick-ms", "--trace", "--png"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -132,6 +136,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             } else {
                 options.ticks = number;
             }
+        } else if (std::strcmp(arg, "--tick-ms") == 0) {
+            if (!parseNumber(value, kMinTickMs, kMaxTickMs, &number)) {
+                return fail(err,
+                            std::string("--tick-ms wants a whole number 10 to 100, not '") + value + "'");
+            }
+            options.tickMs = static_cast<std::int32_t>(number);
         } else if (std::strcmp(arg, "--keys") == 0) {
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
@@ -180,7 +190,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     kit::startHeadless();
     for (const ScriptKey& key : keys) kit::headlessAddKey(key.t, key.c);
     GameHooks hooks{&run, onGame, onTick, onEnded};
-    GameOptions game{1, options.seed, &hooks};
+    GameOptions game{1, options.seed, &hooks, options.tickMs};
     runGames(&game);
 
     if (run.trace != nullptr) {

@@ -75,11 +75,13 @@ int decodeWalls(const char* text, std::size_t length, std::int32_t rows, std::in
     return 1;
 }
 
-std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, const Maze* maze) {
+std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, std::int32_t tickMs,
+                       const Maze* maze) {
     std::string out = "{\"type\":\"game\"";
     appendField(&out, "game", game);
     appendField(&out, "t", t);
     appendField(&out, "rng", rng);
+    appendField(&out, "tickMs", tickMs);
     out.append(",\"walls\":\"").append(encodeWalls(maze)).append("\"");
     appendTable(&out, "blackHoles", blackHoles, blackHoleCount);
     appendTable(&out, "swords", swords, swordCount);

@@ -19,9 +19,10 @@ std::string encodeWalls(const Maze* maze);
 int decodeWalls(const char* text, std::size_t length, std::int32_t rows, std::int32_t cols, Maze* maze);
 
 // The record written at the start of every game, after generation and the
-// reset: clock, draws so far, walls and every used entry of the item tables.
-// One line, newline included.
-std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, const Maze* maze);
+// reset: clock, draws so far, the tick pace, walls and every used entry of
+// the item tables. One line, newline included.
+std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, std::int32_t tickMs,
+                       const Maze* maze);
 // The record written at the end of every tick, after its last test. One
 // line, newline included.
 std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint32_t rng, const Player* player,

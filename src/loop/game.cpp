@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr std::int32_t kTickSleep = 10;
+// The shortest closing sleep of a tick, however long the tick already took.
+constexpr std::int32_t kTickSleep = kMinTickMs;
 
 // The world the entry owns for the life of the program. Static storage: the
 // records are too large for a thread's stack and exist exactly once.
@@ -97,6 +98,10 @@ int runGames(const GameOptions* options) {
             return 0;
         }
 
+        // When the current tick began. Each later tick begins when the sleep
+        // before it was due to end, so an oversleep of the window's timer is
+        // taken off the next tick's sleep instead of adding up.
+        std::int32_t tickStart = kit::clock();
         std::int32_t end = kEndNone;
         for (std::int32_t tick = 1; end == kEndNone; ++tick) {
             std::int32_t showCountdown = 0;
@@ -139,7 +144,15 @@ int runGames(const GameOptions* options) {
                 }
             }
             if (end == kEndNone) {
-                kit::Sleep(kTickSleep);
+                // Sleep until the tick has lasted tickMs, and at least
+                // kTickSleep: a long move, teleport or banner is followed by
+                // the short sleep alone.
+                std::int32_t now = kit::clock();
+                std::int32_t sleep = options->tickMs - elapsedMs(now, tickStart);
+                if (sleep < kTickSleep) sleep = kTickSleep;
+                kit::Sleep(sleep);
+                tickStart = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
+                                                      static_cast<std::uint32_t>(sleep));
             }
         }
 

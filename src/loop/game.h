@@ -25,18 +25,26 @@ struct GameHooks {
     void* ctx;
     // After the new game's maze generation and actor reset, before its first tick.
     int (*onGame)(void* ctx, std::int32_t game, const Maze* maze, const Player* player, const Robot* robot);
-    // Right after the tick's last test, before its sleep and before an ending's
-    // final frame and flash.
+    // Right after the tick's last test, before its closing sleep and the clock
+    // reading that sizes it, and before an ending's final frame and flash.
     int (*onTick)(void* ctx, const TickInfo* info, const Maze* maze, const Player* player,
                   const Robot* robot);
     // Right after an ending's flash returns, before the next maze generation.
     int (*onEnded)(void* ctx, std::int32_t game);
 };
 
+// The tick's pace: its closing sleep lasts until the tick has taken tickMs
+// in all, and never less than kMinTickMs. kMinTickMs is the bare loop of one
+// 10 ms sleep per tick; the command lines accept kMinTickMs..kMaxTickMs.
+constexpr std::int32_t kMinTickMs = 10;
+constexpr std::int32_t kMaxTickMs = 100;
+constexpr std::int32_t kDefaultTickMs = 30;
+
 struct GameOptions {
     std::int32_t hasSeed;  // 1: seed with seed; 0: seed from the calendar time
     std::uint32_t seed;
     const GameHooks* hooks;  // may be null
+    std::int32_t tickMs;     // the pace above; a value below kMinTickMs acts as kMinTickMs
 };
 
 // The countdown digit for the time since the player's first move while the
@@ -46,5 +54,6 @@ std::int32_t countdownFor(std::int32_t elapsed);
 
 // The program entry: seeds the generator, opens the window, makes the back
 // buffer, resets the grid and seeds the items once, builds the actors and
-// sprites, then plays games without end. Returns 0 only when a hook stops it.
+// sprites, then plays games without end, each tick paced by options->tickMs.
+// Returns 0 only when a hook stops it.
 int runGames(const GameOptions* options);

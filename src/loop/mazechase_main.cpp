@@ -17,10 +17,12 @@ constexpr const char* kUsage =
     "elsewhere, a sword throws the robot back, poison freezes you for two seconds, and a\n"
     "move repeated quickly gives a short burst of speed.\n"
     "\n"
-    "usage: mazechase [--seed N] [--help] [--version]\n"
-    "  --seed N    play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
+    "usage: mazechase [--seed N] [--tick-ms N] [--help] [--version]\n"
+    "  --seed N     play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
+    "  --tick-ms N  how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
+    "               the robot steps every 6 ticks, so a smaller N makes it faster\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
     "\n"
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
     "Games follow one another; close the window to quit.\n";
@@ -45,7 +47,7 @@ int playGames(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    GameOptions options{0, 0, nullptr};
+    GameOptions options{0, 0, nullptr, kDefaultTickMs};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kUsage, stdout);
@@ -57,6 +59,21 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && parseSeed(argv[i + 1], &options.seed)) {
             options.hasSeed = 1;
+            ++i;
+        }
+        if (std::strcmp(argv[i], "--tick-ms") == 0) {
+            if (i + 1 >= argc) {
+                std::fputs("mazechase: --tick-ms needs a value (see --help)\n", stderr);
+                return 2;
+            }
+            std::uint32_t ms = 0;
+            if (!parseSeed(argv[i + 1], &ms) || ms < std::uint32_t{kMinTickMs} ||
+                ms > std::uint32_t{kMaxTickMs}) {
+                std::fprintf(stderr, "mazechase: --tick-ms wants a whole number 10 to 100, not '%s'\n",
+                             argv[i + 1]);
+                return 2;
+            }
+            options.tickMs = static_cast<std::int32_t>(ms);
             ++i;
         }
         // Anything else is ignored, as the game always has.
