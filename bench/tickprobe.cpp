@@ -5,9 +5,10 @@
 // game thread that kit::runWindowed starts), with no keys typed, so the
 // player waits on the entrance and every tick is one frame and one sleep.
 //
-//   tickprobe ticks N      times 200 bare 10 ms sleeps on the game thread once
+//   tickprobe ticks N [P]  times 200 bare 10 ms sleeps on the game thread once
 //                          the window is open (the floor), then the periods of N
-//                          ticks; prints {sleep_median_us, sleep_p99_us,
+//                          ticks paced at P ms (default: the game's default);
+//                          prints {tick_ms, sleep_median_us, sleep_p99_us,
 //                          tick_median_us, tick_p99_us} as one JSON line
 //   tickprobe first-frame  ends the process with status 0 at the first frame
 //                          presented, for a start-up time taken from outside
@@ -36,7 +37,8 @@ enum class Mode { kTicks, kFirstFrame, kRun };
 
 struct Probe {
     Mode mode = Mode::kTicks;
-    std::int32_t ticks = 0;   // kTicks: periods to record
+    std::int32_t ticks = 0;  // kTicks: periods to record
+    std::int32_t tickMs = kDefaultTickMs;
     std::int32_t runMs = 0;   // kRun: how long to play
     Clock::time_point start;  // kRun: when the game thread began
     Clock::time_point lastTick;
@@ -92,14 +94,14 @@ int play(void* arg) {
     probe->start = Clock::now();
     if (probe->mode == Mode::kFirstFrame) kit::setPresentHook(exitAtFirstPresent, nullptr);
     const GameHooks hooks{probe, onGame, onTick, nullptr};
-    const GameOptions options{1, kSeed, &hooks};
+    const GameOptions options{1, kSeed, &hooks, probe->tickMs};
     const int result = runGames(&options);
     if (probe->mode == Mode::kTicks) {
         std::printf(
-            "{\"sleep_median_us\": %.1f, \"sleep_p99_us\": %.1f, \"tick_median_us\": %.1f, "
+            "{\"tick_ms\": %d, \"sleep_median_us\": %.1f, \"sleep_p99_us\": %.1f, \"tick_median_us\": %.1f, "
             "\"tick_p99_us\": %.1f}\n",
-            quantile(probe->sleepUs, 0.5), quantile(probe->sleepUs, 0.99), quantile(probe->tickUs, 0.5),
-            quantile(probe->tickUs, 0.99));
+            probe->tickMs, quantile(probe->sleepUs, 0.5), quantile(probe->sleepUs, 0.99),
+            quantile(probe->tickUs, 0.5), quantile(probe->tickUs, 0.99));
         std::fflush(stdout);
     }
     return result;
@@ -122,7 +124,9 @@ int parseCount(const char* text, std::int32_t* out) {
 int main(int argc, char** argv) {
     static Probe probe;
     const char* mode = argc > 1 ? argv[1] : "";
-    if (std::strcmp(mode, "ticks") == 0 && argc == 3 && parseCount(argv[2], &probe.ticks)) {
+    if (std::strcmp(mode, "ticks") == 0 && (argc == 3 || argc == 4) && parseCount(argv[2], &probe.ticks) &&
+        (argc == 3 ||
+         (parseCount(argv[3], &probe.tickMs) && probe.tickMs >= kMinTickMs && probe.tickMs <= kMaxTickMs))) {
         probe.mode = Mode::kTicks;
         probe.sleepUs.reserve(kSleepSamples);
         probe.tickUs.reserve(static_cast<std::size_t>(probe.ticks));
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(mode, "run") == 0 && argc == 3 && parseCount(argv[2], &probe.runMs)) {
         probe.mode = Mode::kRun;
     } else {
-        std::fprintf(stderr, "usage: tickprobe ticks N | first-frame | run MS\n");
+        std::fprintf(stderr, "usage: tickprobe ticks N [P] | first-frame | run MS\n");
         return 2;
     }
     return kit::runWindowed(play, &probe, "mazechase");
