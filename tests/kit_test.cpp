@@ -481,6 +481,79 @@ TEST(Png, WritesTheImageAsRgb) {
     EXPECT_EQ(kit::writePng(&img, "/nonexistent-dir/x.png"), 0);
 }
 
+// Reads a PNG back with libpng: (width, height, RGB bytes); width 0 when unreadable.
+struct Decoded {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<unsigned char> rgb;
+};
+Decoded readPng(const std::string& path) {
+    Decoded d;
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&read, path.c_str())) return d;
+    read.format = PNG_FORMAT_RGB;
+    d.rgb.resize(PNG_IMAGE_SIZE(read));
+    if (!png_image_finish_read(&read, nullptr, d.rgb.data(), 0, nullptr)) return d;
+    d.width = read.width;
+    d.height = read.height;
+    return d;
+}
+
+TEST(Png, EveryKindOfImageDecodesToItsPixels) {
+    // Flat areas (long matches), noise (literals), rows repeated at every
+    // distance up to the 32 KB window, one pixel, one long row.
+    struct Case {
+        const char* name;
+        int w, h;
+        std::uint32_t (*pixel)(int x, int y);
+    };
+    auto noise = [](int x, int y) {
+        std::uint32_t v =
+            static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+        v ^= v >> 13;
+        return (v * 2246822519u) & 0xFFFFFFu;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, [](int, int) { return 0x123456u; }},
+        {"flat", 300, 200, [](int, int) { return 0x0000AAu; }},
+        {"noise", 97, 61, +noise},
+        {"game-like", 1180, 840,
+         [](int x, int y) {
+             if (x > 980) return ((x / 7 + y / 20) % 5 == 0) ? 0xFFFFFFu : 0u;
+             return (x % 28 == 0 || y % 28 == 0) ? 0x555555u : ((x / 28 + y / 28) % 7 == 0 ? 0x55FFFFu : 0u);
+         }},
+        {"rows repeated far apart", 5400, 6,
+         [](int x, int y) {
+             std::uint32_t v =
+                 static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y % 2) * 977u;
+             v ^= v >> 15;
+             return (v * 2246822519u) & 0xFFFFFFu;
+         }},
+        {"one long row", 20000, 1,
+         [](int x, int) { return x < 9000 ? 0x00FF00u : static_cast<std::uint32_t>(x % 3); }},
+    };
+    const std::string path = ::testing::TempDir() + "kit_test_kinds.png";
+    for (const Case& c : cases) {
+        kit::IMAGE img(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) img.pixels()[static_cast<std::size_t>(y) * c.w + x] = c.pixel(x, y);
+        ASSERT_EQ(kit::writePng(&img, path.c_str()), 1) << c.name;
+        const Decoded d = readPng(path);
+        ASSERT_EQ(d.width, static_cast<unsigned>(c.w)) << c.name;
+        ASSERT_EQ(d.height, static_cast<unsigned>(c.h)) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t p = img.at(x, y);
+                const unsigned char* q = d.rgb.data() + (static_cast<std::size_t>(y) * c.w + x) * 3;
+                wrong += q[0] != (p & 0xFF) || q[1] != ((p >> 8) & 0xFF) || q[2] != ((p >> 16) & 0xFF);
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+    std::remove(path.c_str());
+}
+
 // ---- runtime ---------------------------------------------------------------
 
 TEST(Runtime, GeneratorFollowsTheMicrosoftSequence) {

@@ -1,8 +1,13 @@
-// png.cpp -- writes an image as an RGB PNG file
-#include <png.h>
-
-#include <csetjmp>
+// png.cpp -- writes an image as an RGB PNG file with the kit's own small deflate encoder
+//
+// The same bytes on every platform and no image library to port: rows are
+// filtered (None, Sub or Up, whichever gives the smallest sum, as usual),
+// then compressed with LZ77 matches over a 32 KB window and the fixed
+// Huffman codes of deflate.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kit/kit.h"
@@ -11,53 +16,225 @@ namespace kit {
 
 namespace {
 
-// libpng reports errors by longjmp; this part holds no C++ objects with
-// destructors, so the jump skips nothing.
-bool writeRows(std::FILE* f, int w, int h, png_bytep* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t crcTable(int n) {
+    std::uint32_t c = static_cast<std::uint32_t>(n);
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    return c;
+}
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0) {
+    static std::uint32_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; ++i) table[i] = crcTable(i);
+        made = true;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::uint32_t adler32(const Bytes& data) {
+    std::uint32_t a = 1, b = 0;
+    for (std::size_t i = 0; i < data.size();) {
+        const std::size_t end = std::min(data.size(), i + 5552);
+        for (; i < end; ++i) {
+            a += data[i];
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return (b << 16) | a;
+}
+
+// Bits into bytes, least significant bit first, as deflate packs them.
+struct BitWriter {
+    Bytes* out;
+    std::uint32_t acc = 0;
+    int count = 0;
+
+    void bits(std::uint32_t value, int n) {
+        acc |= value << count;
+        count += n;
+        while (count >= 8) {
+            out->push_back(static_cast<std::uint8_t>(acc));
+            acc >>= 8;
+            count -= 8;
+        }
+    }
+    // A Huffman code, which deflate stores most significant bit first.
+    void code(std::uint32_t value, int n) {
+        std::uint32_t reversed = 0;
+        for (int i = 0; i < n; ++i) reversed |= ((value >> i) & 1) << (n - 1 - i);
+        bits(reversed, n);
+    }
+    void flush() {
+        if (count > 0) out->push_back(static_cast<std::uint8_t>(acc));
+        acc = 0;
+        count = 0;
+    }
+};
+
+// Literal or length symbol 0..287 in the fixed code.
+void symbol(BitWriter* w, int s) {
+    if (s < 144) {
+        w->code(0x30 + s, 8);
+    } else if (s < 256) {
+        w->code(0x190 + (s - 144), 9);
+    } else if (s < 280) {
+        w->code(s - 256, 7);
+    } else {
+        w->code(0xC0 + (s - 280), 8);
+    }
+}
+
+constexpr int kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                             33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+void match(BitWriter* w, int length, int distance) {
+    int li = 28;
+    while (kLengthBase[li] > length) --li;
+    symbol(w, 257 + li);
+    w->bits(static_cast<std::uint32_t>(length - kLengthBase[li]), kLengthExtra[li]);
+    int di = 29;
+    while (kDistBase[di] > distance) --di;
+    w->code(static_cast<std::uint32_t>(di), 5);
+    w->bits(static_cast<std::uint32_t>(distance - kDistBase[di]), kDistExtra[di]);
+}
+
+// A zlib stream of data: one final block in the fixed code; greedy matches
+// found through a hash of the next three bytes and a short chain.
+Bytes deflate(const Bytes& data) {
+    constexpr int kWindow = 32768;
+    constexpr int kHashBits = 15;
+    constexpr int kChain = 32;
+    constexpr int kMaxMatch = 258;
+    Bytes out = {0x78, 0x01};
+    BitWriter w{&out};
+    w.bits(1, 1);  // final block
+    w.bits(1, 2);  // fixed Huffman codes
+    std::vector<int> head(1 << kHashBits, -1);
+    std::vector<int> prev(data.size(), -1);
+    const int n = static_cast<int>(data.size());
+    auto hash = [&](int i) {
+        return ((data[i] << 10) ^ (data[i + 1] << 5) ^ data[i + 2]) & ((1 << kHashBits) - 1);
+    };
+    auto insert = [&](int i) {
+        if (i + 2 >= n) return;
+        const int h = hash(i);
+        prev[i] = head[h];
+        head[h] = i;
+    };
+    for (int i = 0; i < n;) {
+        int bestLen = 0;
+        int bestDist = 0;
+        if (i + 2 < n) {
+            int cand = head[hash(i)];
+            const int limit = std::min(kMaxMatch, n - i);
+            for (int tries = 0; cand >= 0 && i - cand <= kWindow && tries < kChain;
+                 ++tries, cand = prev[cand]) {
+                int len = 0;
+                while (len < limit && data[cand + len] == data[i + len]) ++len;
+                if (len > bestLen) {
+                    bestLen = len;
+                    bestDist = i - cand;
+                    if (len == limit) break;
+                }
+            }
+        }
+        if (bestLen >= 3) {
+            match(&w, bestLen, bestDist);
+            for (int k = 0; k < bestLen; ++k) insert(i + k);
+            i += bestLen;
+        } else {
+            symbol(&w, data[i]);
+            insert(i);
+            ++i;
+        }
+    }
+    symbol(&w, 256);  // end of block
+    w.flush();
+    const std::uint32_t a = adler32(data);
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(a >> s));
+    return out;
+}
+
+void put32(Bytes* out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+void chunk(Bytes* out, const char* type, const Bytes& body) {
+    put32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), body.begin(), body.end());
+    put32(out, crc32(out->data() + start, out->size() - start));
+}
+
+// The image's rows, each behind the filter byte that suits it best.
+Bytes filteredRows(const IMAGE* image) {
+    const int w = image->getwidth();
+    const int h = image->getheight();
+    const std::size_t stride = static_cast<std::size_t>(w) * 3;
+    Bytes rows;
+    rows.reserve((stride + 1) * h);
+    Bytes line(stride), above(stride, 0), sub(stride), up(stride);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = image->at(x, y);
+            line[3 * x] = static_cast<std::uint8_t>(p & 0xFF);
+            line[3 * x + 1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+            line[3 * x + 2] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+        }
+        // The usual choice: the smallest sum of the bytes read as signed.
+        auto cost = [](const Bytes& b) {
+            long s = 0;
+            for (std::uint8_t v : b) s += v < 128 ? v : 256 - v;
+            return s;
+        };
+        for (std::size_t i = 0; i < stride; ++i) {
+            sub[i] = static_cast<std::uint8_t>(line[i] - (i >= 3 ? line[i - 3] : 0));
+            up[i] = static_cast<std::uint8_t>(line[i] - above[i]);
+        }
+        const long cNone = cost(line), cSub = cost(sub), cUp = cost(up);
+        const Bytes* pick = &line;
+        std::uint8_t type = 0;
+        if (cSub < cNone) pick = &sub, type = 1;
+        if (cUp < std::min(cNone, cSub)) pick = &up, type = 2;
+        rows.push_back(type);
+        rows.insert(rows.end(), pick->begin(), pick->end());
+        above.swap(line);
+    }
+    return rows;
 }
 
 }  // namespace
 
 int writePng(const IMAGE* image, const char* path) {
     if (image == nullptr || path == nullptr || image->getwidth() <= 0 || image->getheight() <= 0) return 0;
-    const int w = image->getwidth();
-    const int h = image->getheight();
-    std::vector<png_byte> rgb(static_cast<std::size_t>(w) * h * 3);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        png_bytep row = rgb.data() + static_cast<std::size_t>(y) * w * 3;
-        rows[static_cast<std::size_t>(y)] = row;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = image->at(x, y);
-            row[3 * x] = static_cast<png_byte>(p & 0xFF);
-            row[3 * x + 1] = static_cast<png_byte>((p >> 8) & 0xFF);
-            row[3 * x + 2] = static_cast<png_byte>((p >> 16) & 0xFF);
-        }
-    }
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(&header, static_cast<std::uint32_t>(image->getwidth()));
+    put32(&header, static_cast<std::uint32_t>(image->getheight()));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
+    chunk(&file, "IHDR", header);
+    chunk(&file, "IDAT", deflate(filteredRows(image)));
+    chunk(&file, "IEND", {});
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 0;
-    const bool ok = writeRows(f, w, h, rows.data());
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     const bool closed = std::fclose(f) == 0;
-    return ok && closed ? 1 : 0;
+    return written && closed ? 1 : 0;
 }
 
 }  // namespace kit
