@@ -46,6 +46,26 @@ TEST(KeyScript, ReadsKeysAndSkipsBlankAndCommentLines) {
     EXPECT_TRUE(keys.empty());
 }
 
+TEST(KeyScript, CrLfLineEndingsReadAsLf) {
+    // A script saved on Windows gives the keys of its LF twin, line for line.
+    const std::string lf = "# typed by hand\n0 d\n\n40 D\n#\n2147483647 !\n";
+    std::string crlf;
+    for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 2), crlf + "\r\n\r\n"}) {
+        std::vector<ScriptKey> keys;
+        std::vector<ScriptKey> want;
+        ScriptError error{};
+        ASSERT_EQ(parseKeyScript(lf.data(), lf.size(), &want, &error), 1);
+        ASSERT_EQ(parseKeyScript(text.data(), text.size(), &keys, &error), 1)
+            << error.line << ": " << error.reason;
+        ASSERT_EQ(keys.size(), want.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].t, want[i].t);
+            EXPECT_EQ(keys[i].c, want[i].c);
+        }
+    }
+}
+
 TEST(KeyScript, MalformedLinesAreNamed) {
     struct Case {
         std::string text;
@@ -61,7 +81,11 @@ TEST(KeyScript, MalformedLinesAreNamed) {
         {"-5 d\n", 1},
         {"+5 d\n", 1},
         {"10\td\n", 1},
-        {"10 d\r\n", 1},
+        {"10 d\r", 1},      // a CR not before an LF
+        {"10 d\r\r\n", 1},  // only one CR belongs to the line ending
+        {"10\r d\n", 1},
+        {"5 a\r\n\r\r\n", 2},  // a line of a lone CR is not empty
+        {"5 a\r\n10 \r\n", 2},
         {"10 \x7f\n", 1},
         {"10 \x01\n", 1},
         {"2147483648 d\n", 1},

@@ -34,16 +34,20 @@ int parseKeyScript(const char* data, std::size_t size, std::vector<ScriptKey>* k
         ++line;
         const char* stop = begin;
         while (stop < end && *stop != '\n') ++stop;
+        // A CR right before the LF belongs to the line ending (a script saved
+        // on Windows); a CR anywhere else stays in the line, which is then
+        // malformed.
+        const char* last = stop < end && stop > begin && stop[-1] == '\r' ? stop - 1 : stop;
         for (const char* p = begin; p < stop; ++p) {
             if (static_cast<unsigned char>(*p) > 0x7F) {
                 *error = {line, "byte outside ASCII"};
                 return 0;
             }
         }
-        if (stop > begin && *begin != '#') {
+        if (last > begin && *begin != '#') {
             ScriptKey key{};
             const char* reason = nullptr;
-            if (!parseLine(begin, stop, &key, &reason)) {
+            if (!parseLine(begin, last, &key, &reason)) {
                 *error = {line, reason};
                 return 0;
             }

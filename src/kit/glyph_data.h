@@ -1,6 +1,7 @@
 // glyph_data.h -- the compiled-in glyphs of the game's texts: one table per face and height
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kit::glyphs {
