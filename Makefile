@@ -4,6 +4,11 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+# The recursive makes of CMake's build would announce every folder they enter.
+MAKEFLAGS += --no-print-directory
 
 # Sanitizer settings for `make test-asan`: every report fails the test; the
 # leak suppressions for system libraries come from tests/lsan.supp through
@@ -11,40 +16,54 @@ PREFIX ?= /usr/local
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build play test test-asan bench soak fuzz install deb format clean
+.PHONY: configure-game game play deps build test test-asan bench bench-raw soak fuzz install uninstall deb format clean help
+.DEFAULT_GOAL := game
 
-deps:
-	@scripts/install-deps
+# Each target's line in `make help` is the text after its "##".
+help: ## list the targets
+	@sed -n 's/^\([a-z-]*\):.*## \(.*\)$$/  \1\t\2/p' $(firstword $(MAKEFILE_LIST)) | expand -t 14
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+# The game alone: only the packages playing needs, no tests and no benchmarks.
+configure-game:
+	@scripts/install-deps play
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMAZECHASE_TESTS=OFF -DMAZECHASE_BENCH=OFF $(CMAKE_FLAGS)
 
-play: build
+game: configure-game ## build the game (the default target)
+	cmake --build $(BUILD) -j $(JOBS) --target mazechase
+
+play: game ## build the game and start it
 	./$(BUILD)/mazechase
 
-test: build
+deps: ## install every package that building, testing and fuzzing need
+	@scripts/install-deps
+
+build: deps ## build everything: the game, mazesim, the tests and the benchmarks (Release)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMAZECHASE_TESTS=ON -DMAZECHASE_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build ## run every test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps ## run every test built with ASan + UBSan (in build-asan)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMAZECHASE_SANITIZE=ON -DMAZECHASE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every benchmark of bench/, on the Release build.
-bench: build
+# The performance figures beside their floors, as in the table of README.md.
+bench: build ## measure the performance table of README.md
+	scripts/bench-report $(BUILD)
+
+bench-raw: build ## run every benchmark program of bench/ and show its own output
 	@set -e; for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# The long run of the soak test: 2000 games.
-soak: build
-	SOAK_GAMES=2000 ctest --test-dir $(BUILD) --output-on-failure -R '^soak_test_'
+# The long run of the soak test: 2000 games, its shards side by side.
+soak: build ## run the soak test with 2000 games, its shards in parallel
+	SOAK_GAMES=2000 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^soak_test_'
 
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus in fuzz/corpus;
 # any crash, leak or time-out fails.
-FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: deps ## run each libFuzzer target for FUZZ_SECONDS (60) under ASan + UBSan (clang)
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZECHASE_FUZZ=ON -DMAZECHASE_TESTS=OFF -DMAZECHASE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -59,19 +78,22 @@ fuzz: deps
 	  grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_BUILD)/$$name.log; rm -rf $$corpus; \
 	done
 
-install: build
+install: configure-game ## install the game, mazesim, icons and manual pages under PREFIX (/usr/local)
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+uninstall: ## remove the files that the last `make install` put in place
+	@test -f $(BUILD)/install_manifest.txt || \
+	  { echo "uninstall: nothing was installed from $(BUILD) (no install_manifest.txt)" >&2; exit 1; }
+	@xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
 # The Debian package, $(BUILD)/mazechase_VERSION_ARCH.deb.
-deb: build
+deb: build ## build the Debian package build/mazechase_VERSION_ARCH.deb
 	scripts/make-deb $(BUILD)
 
-format:
+format: ## lay out every C++ file as .clang-format says
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
-
-# The performance figures beside their floors, as in the table of README.md.
-bench: build
-	scripts/bench-report $(BUILD)
+clean: ## remove every build folder
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
