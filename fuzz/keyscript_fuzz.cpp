@@ -2,7 +2,8 @@
 //
 // A script that is accepted must hold only printable keys in non-decreasing
 // time and read back the same after being written out again; a refused one
-// must name a line that exists.
+// must name a line that exists. The stream reader, fed from a file or in two
+// pieces cut where the input's first byte says, must agree with the whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* text = reinterpret_cast<const char*>(data);
     std::vector<ScriptKey> keys;
     ScriptError error{0, nullptr};
-    std::int32_t lines = 1;
+    std::int64_t lines = 1;
     for (std::size_t i = 0; i < size; ++i)
         if (data[i] == '\n') ++lines;
 
-    if (!parseKeyScript(text, size, &keys, &error)) {
+    const int ok = parseKeyScript(text, size, &keys, &error);
+
+    auto keep = [](void* ctx, ScriptKey key) {
+        static_cast<std::vector<ScriptKey>*>(ctx)->push_back(key);
+        return 1;
+    };
+    auto same = [&](int otherOk, const std::vector<ScriptKey>& other, const ScriptError& otherError) {
+        if (otherOk != ok) std::abort();
+        if (!ok) {
+            if (otherError.line != error.line || otherError.reason != error.reason) std::abort();
+            return;
+        }
+        if (other.size() != keys.size()) std::abort();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (other[i].t != keys[i].t || other[i].c != keys[i].c) std::abort();
+    };
+    if (size > 0) {
+        std::vector<ScriptKey> streamed;
+        ScriptError streamError{0, nullptr};
+        std::FILE* file = fmemopen(const_cast<char*>(text), size, "rb");
+        if (file == nullptr) std::abort();
+        same(readKeyScript(file, keep, &streamed, &streamError), streamed, streamError);
+        std::fclose(file);
+    }
+    {
+        const std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;
+        ScriptReader reader{};
+        std::vector<ScriptKey> pieces;
+        const int piecesOk = feedKeyScript(&reader, text, cut, keep, &pieces) &&
+                             feedKeyScript(&reader, text + cut, size - cut, keep, &pieces) &&
+                             finishKeyScript(&reader, keep, &pieces);
+        same(piecesOk, pieces, reader.error);
+    }
+
+    if (!ok) {
         if (error.line < 1 || error.line > lines || error.reason == nullptr) std::abort();
         return 0;
     }

@@ -1,63 +1,149 @@
-// keyscript.cpp -- the key script reader of mazesim
+// keyscript.cpp -- the key script reader of mazesim: a byte-by-byte line judge over any stream
 #include "keyscript.h"
+
+#include <cerrno>
 
 namespace {
 
-// Parses one non-skipped line [begin, end); 1 with the key, else 0 and a reason.
-int parseLine(const char* begin, const char* end, ScriptKey* key, const char** reason) {
-    const char* p = begin;
-    std::int64_t t = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        t = t * 10 + (*p - '0');
-        if (t > INT32_MAX) {
-            *reason = "time out of range";
-            return 0;
-        }
-        ++p;
-    }
-    if (p == begin || end - p != 2 || p[0] != ' ' || p[1] < 0x21 || p[1] > 0x7E) {
-        *reason = "expected a time, one blank and one printable character";
-        return 0;
-    }
-    key->t = static_cast<std::int32_t>(t);
-    key->c = p[1];
+// What the current line has shown so far.
+enum LineKind : std::int32_t {
+    kLineStart = 0,  // nothing yet
+    kComment,        // began with '#': anything ASCII up to the newline
+    kTime,           // digits of the time
+    kBlank,          // the blank after the time: the character comes next
+    kCharacter,      // the character: only the line's end may follow
+};
+
+constexpr const char* kShape = "expected a time, one blank and one printable character";
+
+int refuse(ScriptReader* r, const char* reason) {
+    r->failed = 1;
+    r->error = {r->newlines + 1, reason};
+    return 0;
+}
+
+// The current key line is complete: checks its order and hands it on.
+int endKeyLine(ScriptReader* r, ScriptKeySink sink, void* ctx) {
+    if (r->kind != kCharacter) return refuse(r, kShape);
+    const std::int32_t t = static_cast<std::int32_t>(r->t);
+    if (r->haveLast && t < r->lastT) return refuse(r, "time below the previous line's");
+    r->haveLast = 1;
+    r->lastT = t;
+    if (sink != nullptr && !sink(ctx, ScriptKey{t, r->c})) return refuse(r, "stopped");
+    return 1;
+}
+
+// A CR that turned out not to end its line is a byte of the line: only a
+// comment may hold one.
+int crInLine(ScriptReader* r) {
+    r->pendingCr = 0;
+    if (r->kind == kComment) return 1;
+    return refuse(r, kShape);
+}
+
+int endLine(ScriptReader* r, ScriptKeySink sink, void* ctx) {
+    const bool key = r->kind != kLineStart && r->kind != kComment;
+    if (key && !endKeyLine(r, sink, ctx)) return 0;
+    r->kind = kLineStart;
+    r->t = 0;
+    r->digits = 0;
     return 1;
 }
 
 }  // namespace
 
+int feedKeyScript(ScriptReader* r, const char* data, std::size_t size, ScriptKeySink sink, void* ctx) {
+    if (r->failed) return 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        if (b == 0) return refuse(r, "NUL byte");
+        if (b > 0x7F) return refuse(r, "byte outside ASCII");
+        if (b == '\n') {
+            r->pendingCr = 0;  // a CR right before the LF belongs to the line ending
+            if (!endLine(r, sink, ctx)) return 0;
+            ++r->newlines;
+            continue;
+        }
+        if (r->pendingCr && !crInLine(r)) return 0;
+        if (b == '\r') {
+            r->pendingCr = 1;
+            continue;
+        }
+        switch (r->kind) {
+            case kLineStart:
+                if (b == '#') {
+                    r->kind = kComment;
+                    break;
+                }
+                r->kind = kTime;
+                [[fallthrough]];
+            case kTime:
+                if (b >= '0' && b <= '9') {
+                    r->t = r->t * 10 + (b - '0');
+                    ++r->digits;
+                    if (r->t > INT32_MAX) return refuse(r, "time out of range");
+                } else if (b == ' ' && r->digits > 0) {
+                    r->kind = kBlank;
+                } else {
+                    return refuse(r, kShape);
+                }
+                break;
+            case kBlank:
+                if (b < 0x21 || b > 0x7E) return refuse(r, kShape);
+                r->c = b;
+                r->kind = kCharacter;
+                break;
+            case kCharacter:
+                return refuse(r, kShape);
+            default:  // kComment
+                break;
+        }
+    }
+    return 1;
+}
+
+int finishKeyScript(ScriptReader* r, ScriptKeySink sink, void* ctx) {
+    if (r->failed) return 0;
+    if (r->pendingCr && !crInLine(r)) return 0;
+    return endLine(r, sink, ctx);
+}
+
+int readKeyScript(std::FILE* file, ScriptKeySink sink, void* ctx, ScriptError* error) {
+    ScriptReader reader{};
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got > 0 && !feedKeyScript(&reader, buffer, got, sink, ctx)) {
+            *error = reader.error;
+            return 0;
+        }
+        if (got < sizeof buffer) {
+            if (std::ferror(file)) {
+                const int saved = errno;
+                *error = {reader.newlines + 1, nullptr};
+                errno = saved;
+                return 0;
+            }
+            if (std::feof(file)) break;
+        }
+    }
+    if (!finishKeyScript(&reader, sink, ctx)) {
+        *error = reader.error;
+        return 0;
+    }
+    return 1;
+}
+
 int parseKeyScript(const char* data, std::size_t size, std::vector<ScriptKey>* keys, ScriptError* error) {
     keys->clear();
-    const char* end = data + size;
-    std::int32_t line = 0;
-    for (const char* begin = data; begin < end;) {
-        ++line;
-        const char* stop = begin;
-        while (stop < end && *stop != '\n') ++stop;
-        // A CR right before the LF belongs to the line ending (a script saved
-        // on Windows); a CR anywhere else stays in the line, which is then
-        // malformed.
-        const char* last = stop < end && stop > begin && stop[-1] == '\r' ? stop - 1 : stop;
-        for (const char* p = begin; p < stop; ++p) {
-            if (static_cast<unsigned char>(*p) > 0x7F) {
-                *error = {line, "byte outside ASCII"};
-                return 0;
-            }
-        }
-        if (last > begin && *begin != '#') {
-            ScriptKey key{};
-            const char* reason = nullptr;
-            if (!parseLine(begin, last, &key, &reason)) {
-                *error = {line, reason};
-                return 0;
-            }
-            if (!keys->empty() && key.t < keys->back().t) {
-                *error = {line, "time below the previous line's"};
-                return 0;
-            }
-            keys->push_back(key);
-        }
-        begin = stop + 1;
+    ScriptReader reader{};
+    auto keep = [](void* ctx, ScriptKey key) {
+        static_cast<std::vector<ScriptKey>*>(ctx)->push_back(key);
+        return 1;
+    };
+    if (!feedKeyScript(&reader, data, size, keep, keys) || !finishKeyScript(&reader, keep, keys)) {
+        *error = reader.error;
+        return 0;
     }
     return 1;
 }

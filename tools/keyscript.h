@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 // One typed key: the character c becomes visible once the virtual clock reads t.
@@ -13,15 +14,55 @@ struct ScriptKey {
 
 // Why a script was refused, and where.
 struct ScriptError {
-    std::int32_t line;   // 1-based number of the offending line
+    std::int64_t line;   // 1-based number of the offending line
     const char* reason;  // a short static phrase
 };
 
-// Parses a whole key script held in data[0..size). Lines are "T C": T a
-// decimal time (ASCII digits, at most 2147483647), one blank, C one
-// printable character 0x21..0x7E. A line ends in LF or CR LF (the last line
-// may end in neither); a CR anywhere else is malformed. Empty lines and lines
-// starting with '#' are skipped; times never decrease; every byte must be ASCII. Returns 1 with
-// the keys in script order, or 0 with *error set (and *keys unspecified).
-// Called by mazesim before the run; also the fuzzer's entry point.
+// The reader's state between two pieces of a script; start it zeroed
+// (ScriptReader reader{}). It holds a fixed few fields, whatever the script's
+// length: a line is judged byte by byte as it arrives and never kept.
+struct ScriptReader {
+    std::int64_t newlines;  // line ends read so far: the current line is newlines + 1
+    std::int32_t kind;      // what the current line is so far (keyscript.cpp's LineKind)
+    std::int64_t t;         // the time read so far on a key line
+    std::int32_t digits;    // how many digits of it
+    std::int32_t c;         // the character of a key line, once read
+    std::int32_t haveLast;
+    std::int32_t lastT;  // the time of the previous key
+    std::int32_t pendingCr;  // the last byte was a CR: the line's end if an LF follows
+    std::int32_t failed;
+    ScriptError error;
+};
+
+// What the reader calls for every key, in script order, as soon as its line
+// has been read whole; returning 0 stops the reading (as a refusal with the
+// reason "stopped").
+using ScriptKeySink = int (*)(void* ctx, ScriptKey key);
+
+// Feeds data[0..size) of a script to reader, calling sink for each completed
+// key. Returns 1 while the script is well formed so far, 0 once a line is
+// malformed (reader->error says where; later calls return 0 at once).
+// Lines are "T C": T a decimal time (ASCII digits, at most 2147483647), one
+// blank, C one printable character 0x21..0x7E. A line ends in LF or CR LF (the
+// last line may end in neither); a CR anywhere else belongs to the line, and
+// makes any but a comment malformed. Empty lines and lines starting with '#'
+// are skipped; times never decrease. A NUL or a byte outside ASCII is
+// malformed wherever it stands, and so is a key line as soon as a byte of it
+// cannot belong to "T C".
+int feedKeyScript(ScriptReader* reader, const char* data, std::size_t size, ScriptKeySink sink, void* ctx);
+
+// Ends the script: judges a last line that has no newline. Returns 1 when the
+// whole script was well formed, else 0 with reader->error set.
+int finishKeyScript(ScriptReader* reader, ScriptKeySink sink, void* ctx);
+
+// Reads a whole key script from file as a stream, a buffer at a time,
+// stopping at the first malformed line. Memory use does not depend on the
+// file: only the keys that sink keeps grow. Returns 1 at the end of a well
+// formed script; 0 with *error set for a malformed line, or with
+// error->reason null and errno set when reading failed. Called by mazesim.
+int readKeyScript(std::FILE* file, ScriptKeySink sink, void* ctx, ScriptError* error);
+
+// Parses a whole key script held in data[0..size) with the same rules.
+// Returns 1 with the keys in script order, or 0 with *error set (and *keys
+// unspecified). Called by tests and the fuzzer.
 int parseKeyScript(const char* data, std::size_t size, std::vector<ScriptKey>* keys, ScriptError* error);

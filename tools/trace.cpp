@@ -17,6 +17,12 @@ void appendField(std::string* out, const char* name, long long value) {
     out->append(buffer);
 }
 
+void appendCount(std::string* out, const char* name, std::uint64_t value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, ",\"%s\":%llu", name, static_cast<unsigned long long>(value));
+    out->append(buffer);
+}
+
 template <typename Item>
 void appendTable(std::string* out, const char* name, const Item* table, std::int32_t count) {
     out->append(",\"").append(name).append("\":[");
@@ -75,12 +81,12 @@ int decodeWalls(const char* text, std::size_t length, std::int32_t rows, std::in
     return 1;
 }
 
-std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, std::int32_t tickMs,
+std::string gameRecord(std::int32_t game, std::int32_t t, std::uint64_t rng, std::int32_t tickMs,
                        const Maze* maze) {
     std::string out = "{\"type\":\"game\"";
     appendField(&out, "game", game);
     appendField(&out, "t", t);
-    appendField(&out, "rng", rng);
+    appendCount(&out, "rng", rng);
     appendField(&out, "tickMs", tickMs);
     out.append(",\"walls\":\"").append(encodeWalls(maze)).append("\"");
     appendTable(&out, "blackHoles", blackHoles, blackHoleCount);
@@ -90,13 +96,13 @@ std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, std
     return out;
 }
 
-std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint32_t rng, const Player* player,
+std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint64_t rng, const Player* player,
                        const Robot* robot) {
     std::string out = "{\"type\":\"tick\"";
     appendField(&out, "game", info->game);
     appendField(&out, "tick", info->tick);
     appendField(&out, "t", t);
-    appendField(&out, "rng", rng);
+    appendCount(&out, "rng", rng);
     appendField(&out, "countdown", info->countdownValue);
     out.append(info->end == kEndWon    ? ",\"end\":\"won\""
                : info->end == kEndLost ? ",\"end\":\"lost\""

@@ -20,10 +20,12 @@ int decodeWalls(const char* text, std::size_t length, std::int32_t rows, std::in
 
 // The record written at the start of every game, after generation and the
 // reset: clock, draws so far, the tick pace, walls and every used entry of
-// the item tables. One line, newline included.
-std::string gameRecord(std::int32_t game, std::int32_t t, std::uint32_t rng, std::int32_t tickMs,
+// the item tables. t is the game's 32-bit clock as it reads: past 2^31 ms it
+// reads negative (it wraps modulo 2^32); rng is written whole, all 64 bits.
+// One line, newline included.
+std::string gameRecord(std::int32_t game, std::int32_t t, std::uint64_t rng, std::int32_t tickMs,
                        const Maze* maze);
 // The record written at the end of every tick, after its last test. One
 // line, newline included.
-std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint32_t rng, const Player* player,
+std::string tickRecord(const TickInfo* info, std::int32_t t, std::uint64_t rng, const Player* player,
                        const Robot* robot);

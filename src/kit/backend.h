@@ -54,10 +54,12 @@ using PresentHook = void (*)(void* ctx, const IMAGE* surface);
 void setPresentHook(PresentHook hook, void* ctx);
 
 // How many rand() values have been drawn since the process started (or since
-// the last startHeadless).
-std::uint32_t randDraws();
+// the last startHeadless), counted in 64 bits so that it never wraps.
+std::uint64_t randDraws();
 
-// Writes image as an RGB PNG to path. Returns 1 on success, 0 on failure.
+// Writes image as an RGB PNG to path. Returns 1 on success; 0 on failure,
+// with errno saying why (for a file that cannot be opened or written, or
+// ENOMEM), and nothing printed.
 int writePng(const IMAGE* image, const char* path);
 
 // ---- for the files that implement a backend ---------------------------------

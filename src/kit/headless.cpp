@@ -1,6 +1,6 @@
 // headless.cpp -- the headless backend: a virtual clock, scripted keys and no window, for tests and mazesim
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "kit/backend.h"
 #include "kit/internal.h"
@@ -15,8 +15,10 @@ struct ScriptedKey {
     std::int32_t t;
     int c;
 };
-std::vector<ScriptedKey> g_script;
-std::size_t g_scriptNext = 0;
+// The keys not yet taken, in script order: each is held once, and freed as it
+// is taken. A deque grows block by block, so a long script never needs a
+// second copy of itself while it grows. Never destroyed (see HACKING.md).
+std::deque<ScriptedKey>& g_script = *new std::deque<ScriptedKey>();
 
 std::int32_t virtualClock() {
     return static_cast<std::int32_t>(g_virtualClock);
@@ -28,9 +30,8 @@ void advanceClock(std::int32_t ms) {
 }
 
 bool scriptedKeyWaiting() {
-    return g_scriptNext < g_script.size() &&
-           static_cast<std::int32_t>(g_virtualClock - static_cast<std::uint32_t>(g_script[g_scriptNext].t)) >=
-               0;
+    return !g_script.empty() &&
+           static_cast<std::int32_t>(g_virtualClock - static_cast<std::uint32_t>(g_script.front().t)) >= 0;
 }
 
 int scriptedKbhit() {
@@ -39,7 +40,9 @@ int scriptedKbhit() {
 
 int scriptedGetch() {
     if (!scriptedKeyWaiting()) return 0;
-    return g_script[g_scriptNext++].c & 0xFF;
+    const int c = g_script.front().c & 0xFF;
+    g_script.pop_front();
+    return c;
 }
 
 // No window: the surface lives in memory only, and tests and mazesim read
@@ -54,7 +57,7 @@ void startHeadless() {
     selectBackend(&kHeadless);
     g_virtualClock = 0;
     g_script.clear();
-    g_scriptNext = 0;
+    g_script.shrink_to_fit();
     detail::resetRandDraws();
     detail::dropSurface();
 }

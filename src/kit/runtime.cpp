@@ -16,7 +16,7 @@ using SteadyClock = std::chrono::steady_clock;
 const SteadyClock::time_point g_processStart = SteadyClock::now();
 
 std::uint32_t g_randState = 1;
-std::uint32_t g_randDraws = 0;
+std::uint64_t g_randDraws = 0;  // 64 bits: a long idle run draws past 2^32
 
 // Keys typed into the window, filled by the window thread.
 constexpr int kQueueCapacity = 1024;
@@ -108,7 +108,7 @@ int rand() {
     return static_cast<int>((g_randState >> 16) & 0x7FFFu);
 }
 
-std::uint32_t randDraws() {
+std::uint64_t randDraws() {
     return g_randDraws;
 }
 
