@@ -24,7 +24,7 @@ Uint32 g_wakeEvent = 0;
 
 // The game thread's request for the window, answered by the main thread.
 std::mutex g_openMutex;
-std::condition_variable g_openCv;
+std::condition_variable& g_openCv = *new std::condition_variable();  // never destroyed: see HACKING.md
 bool g_openPending = false;
 bool g_openDone = false;
 int g_openW = 0;

@@ -14,11 +14,13 @@ namespace kit {
 
 namespace {
 
-std::unique_ptr<IMAGE> g_surface;
+// Made once and never destroyed (see HACKING.md): the game thread may still
+// draw while another thread ends the process.
+std::unique_ptr<IMAGE>& g_surface = *new std::unique_ptr<IMAGE>();
 std::atomic<std::uint32_t> g_surfaceVersion{0};
 // Rows of the window surface written since the refresh last looked; guarded
 // by the surface lock.
-std::vector<std::uint8_t> g_changedRows;
+std::vector<std::uint8_t>& g_changedRows = *new std::vector<std::uint8_t>();
 IMAGE* g_working = nullptr;  // nullptr: the window surface
 PresentHook g_hook = nullptr;
 void* g_hookCtx = nullptr;
