@@ -1,6 +1,7 @@
 // mazesim_test.cpp -- mazesim's key script reader, command line, trace records and walls code
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "keyscript.h"
+#include "loop/game.h"
 #include "sim.h"
 #include "trace.h"
+#include "world/actors.h"
 #include "world/maze.h"
 
 namespace {
@@ -95,6 +98,9 @@ TEST(KeyScript, MalformedLinesAreNamed) {
         {"5 a\n# caf\xc3\xa9\n", 2},     // even in a comment
         {"5 a\n\n\n10 b c\n", 4},
         {std::string("5 a\n1\0 b\n", 9), 2},
+        {std::string("5 a\n# a NUL \0 in a comment\n", 27), 2},
+        {std::string("\0\0\0\0", 4), 1},
+        {"5 a\n6 b\n123", 3},  // a last line without its newline is judged too
     };
     for (const Case& c : cases) {
         std::vector<ScriptKey> keys;
@@ -103,6 +109,71 @@ TEST(KeyScript, MalformedLinesAreNamed) {
         EXPECT_EQ(error.line, c.line) << c.text;
         EXPECT_NE(error.reason, nullptr) << c.text;
     }
+}
+
+// The stream reader gives the same keys and the same verdict whichever way
+// the script is cut into pieces, down to one byte at a time.
+TEST(KeyScript, PiecesReadLikeTheWhole) {
+    const std::string scripts[] = {
+        "# typed by hand\n0 d\n\n40 D\n40 ~\n#\n2147483647 !",
+        "10 a\n20 b\n30 c\n",
+        "5 a\n7 s\n6 d\n",
+        "5 a\n# caf\xc3\xa9\n",
+        "5 a\n\n\n10 b c\n",
+        "99999999999999999999 d\n",
+        "# a comment longer than any buffer " + std::string(70000, 'x') + "\n12 q\n",
+    };
+    auto keep = [](void* ctx, ScriptKey key) {
+        static_cast<std::vector<ScriptKey>*>(ctx)->push_back(key);
+        return 1;
+    };
+    for (const std::string& text : scripts) {
+        std::vector<ScriptKey> whole;
+        ScriptError wholeError{0, nullptr};
+        const int wholeOk = parseKeyScript(text.data(), text.size(), &whole, &wholeError);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, text.size()}) {
+            ScriptReader reader{};
+            std::vector<ScriptKey> keys;
+            int ok = 1;
+            for (std::size_t at = 0; ok && at < text.size(); at += piece) {
+                ok = feedKeyScript(&reader, text.data() + at, std::min(piece, text.size() - at), keep, &keys);
+            }
+            ok = ok && finishKeyScript(&reader, keep, &keys);
+            ASSERT_EQ(ok, wholeOk) << text.substr(0, 40) << " in pieces of " << piece;
+            ASSERT_EQ(keys.size(), wholeOk ? whole.size() : keys.size());
+            for (std::size_t i = 0; wholeOk && i < keys.size(); ++i) {
+                EXPECT_EQ(keys[i].t, whole[i].t);
+                EXPECT_EQ(keys[i].c, whole[i].c);
+            }
+            if (!wholeOk) {
+                EXPECT_EQ(reader.error.line, wholeError.line) << text.substr(0, 40);
+                EXPECT_STREQ(reader.error.reason, wholeError.reason);
+            }
+        }
+
+        // And from a file, as mazesim reads it.
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::rewind(file);
+        std::vector<ScriptKey> keys;
+        ScriptError error{0, nullptr};
+        EXPECT_EQ(readKeyScript(file, keep, &keys, &error), wholeOk);
+        std::fclose(file);
+        EXPECT_EQ(keys.size(), wholeOk ? whole.size() : keys.size());
+        if (!wholeOk) {
+            EXPECT_EQ(error.line, wholeError.line);
+        }
+    }
+}
+
+// Line numbers past 2^31 are counted, not wrapped into negative ones.
+TEST(KeyScript, LineNumbersPastThirtyTwoBits) {
+    ScriptReader reader{};
+    reader.newlines = 2147483647;  // as after that many lines
+    const std::string text = "\n#\n5 x\n4 y\n";
+    EXPECT_EQ(feedKeyScript(&reader, text.data(), text.size(), nullptr, nullptr), 0);
+    EXPECT_EQ(reader.error.line, 2147483648LL + 3);
 }
 
 // ---- walls code ---------------------------------------------------------------
@@ -196,6 +267,20 @@ std::string field(const std::string& record, const std::string& name) {
         ++end;
     }
     return record.substr(at, end - at);
+}
+
+// The draw count is written whole: a long idle run draws past 2^32.
+TEST(Trace, DrawCountPastThirtyTwoBits) {
+    auto maze = std::make_unique<Maze>();
+    maze->rows = 1;
+    maze->cols = 1;
+    Player player{};
+    Robot robot{};
+    TickInfo info{1, 1, 0, kEndNone};
+    for (std::uint64_t rng : {0ull, 4294967295ull, 4294967296ull + 5, 18446744073709551615ull}) {
+        EXPECT_EQ(field(tickRecord(&info, 0, rng, &player, &robot), "rng"), std::to_string(rng));
+        EXPECT_EQ(field(gameRecord(1, 0, rng, maze.get()), "rng"), std::to_string(rng));
+    }
 }
 
 TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
@@ -524,6 +609,7 @@ TEST(Mazesim, RefusesWithOneLineAndStatus2) {
         {{}, "--seed"},
         {{"--ticks", "5"}, "--seed"},
         {{"--seed", "7"}, "--games"},
+        {{"--seed", "5", "--games", "1"}, "never ends"},
         {{"--seed"}, "--seed"},
         {{"--seed", "-1", "--ticks", "5"}, "-1"},
         {{"--seed", "4294967296", "--ticks", "5"}, "4294967296"},

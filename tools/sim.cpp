@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "keyscript.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
+#include "outfile.h"
 #include "render/frame.h"
 #include "trace.h"
 
@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  --trace FILE    write the JSON Lines trace to FILE, - for standard output\n"
     "  --png FILE      write the back buffer as a PNG when the run stops\n"
     "  --help          show this text\n"
-    "At least one of --games and --ticks is required.\n";
+    "At least one of --games and --ticks is required; --games alone needs --keys, or no game ends.\n"
+    "Two options never name the same file; a failed run leaves existing files as they were.\n";
 
 struct Options {
     std::uint32_t seed = 0;
@@ -42,11 +43,13 @@ struct Options {
     const char* png = nullptr;
 };
 
-// The observer: writes the records and stops the run at its limit.
+// The observer: writes the records and stops the run at its limit, or at
+// once when a write fails.
 struct Run {
     const Options* options;
     std::FILE* trace;  // null when no trace is asked for
     std::int64_t ticks;
+    int writeError;  // errno of the first failed trace write; 0 none
 };
 
 // A whole decimal number within [low, high].
@@ -68,19 +71,23 @@ int fail(std::FILE* err, const std::string& message) {
     return 2;
 }
 
-void write(Run* run, const std::string& record) {
-    if (run->trace != nullptr) std::fwrite(record.data(), 1, record.size(), run->trace);
+// Writes one record; false once a write has failed.
+bool write(Run* run, const std::string& record) {
+    if (run->trace == nullptr) return true;
+    if (run->writeError == 0 && std::fwrite(record.data(), 1, record.size(), run->trace) != record.size()) {
+        run->writeError = errno != 0 ? errno : EIO;
+    }
+    return run->writeError == 0;
 }
 
 int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const Robot*) {
     Run* run = static_cast<Run*>(ctx);
-    write(run, gameRecord(game, kit::clock(), kit::randDraws(), run->options->tickMs, maze));
-    return 1;
+    return write(run, gameRecord(game, kit::clock(), kit::randDraws(), run->options->tickMs, maze)) ? 1 : 0;
 }
 
 int onTick(void* ctx, const TickInfo* info, const Maze*, const Player* player, const Robot* robot) {
     Run* run = static_cast<Run*>(ctx);
-    write(run, tickRecord(info, kit::clock(), kit::randDraws(), player, robot));
+    if (!write(run, tickRecord(info, kit::clock(), kit::randDraws(), player, robot))) return 0;
     ++run->ticks;
     return run->options->ticks == 0 || run->ticks < run->options->ticks;
 }
@@ -90,16 +97,23 @@ int onEnded(void* ctx, std::int32_t game) {
     return run->options->games == 0 || game < run->options->games;
 }
 
-// Reads the whole file at path into *text; false when it cannot be read.
-bool readFile(const char* path, std::string* text) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+int addKey(void*, ScriptKey key) {
+    kit::headlessAddKey(key.t, key.c);
+    return 1;
+}
+
+// The files a run writes, so that every way out of the run abandons them alike.
+struct Outputs {
+    OutputFile trace;
+    OutputFile png;
+    ~Outputs() {
+        discardOutput(&trace);
+        discardOutput(&png);
+    }
+};
+
+std::string reason(int error) {
+    return std::strerror(error);
 }
 
 }  // namespace
@@ -153,53 +167,91 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (!options.hasSeed) return fail(err, "--seed N is required (see --help)");
     if (options.games == 0 && options.ticks == 0) return fail(err, "give --games G, --ticks T or both");
 
-    std::vector<ScriptKey> keys;
+    if (options.games != 0 && options.ticks == 0 && options.keys == nullptr) {
+        return fail(
+            err,
+            "--games without --keys never ends (no key is typed, so no game ends): give --keys or --ticks");
+    }
+
+    // Two options naming one file would overwrite one with the other: refused
+    // before anything is opened for writing.
+    struct Named {
+        const char* option;
+        const char* path;  // null: standard output
+        bool given;
+    } named[] = {
+        {"--keys", options.keys, options.keys != nullptr},
+        {"--trace",
+         options.trace != nullptr && std::strcmp(options.trace, "-") == 0 ? nullptr : options.trace,
+         options.trace != nullptr},
+        {"--png", options.png, options.png != nullptr},
+    };
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            if (named[i].given && named[j].given && sameFile(named[i].path, named[j].path, out)) {
+                return fail(err, std::string(named[i].option) + " and " + named[j].option +
+                                     " name the same file " +
+                                     (named[j].path != nullptr ? named[j].path : "(standard output)"));
+            }
+        }
+    }
+
+    kit::startHeadless();
     if (options.keys != nullptr) {
-        std::string text;
-        if (!readFile(options.keys, &text)) {
-            return fail(err,
-                        std::string("cannot read key script ") + options.keys + ": " + std::strerror(errno));
+        std::FILE* file = std::fopen(options.keys, "rb");
+        if (file == nullptr) {
+            return fail(err, std::string("cannot read key script ") + options.keys + ": " + reason(errno));
         }
         ScriptError error{};
-        if (!parseKeyScript(text.data(), text.size(), &keys, &error)) {
+        const bool ok = readKeyScript(file, addKey, nullptr, &error) != 0;
+        const int readError = errno;
+        std::fclose(file);
+        if (!ok && error.reason == nullptr) {
+            return fail(err,
+                        std::string("cannot read key script ") + options.keys + ": " + reason(readError));
+        }
+        if (!ok) {
             return fail(err,
                         std::string(options.keys) + ":" + std::to_string(error.line) + ": " + error.reason);
         }
     }
 
-    Run run{&options, nullptr, 0};
-    bool traceToOut = options.trace != nullptr && std::strcmp(options.trace, "-") == 0;
-    if (traceToOut) {
-        run.trace = out;
-    } else if (options.trace != nullptr) {
-        run.trace = std::fopen(options.trace, "wb");
-        if (run.trace == nullptr) {
-            return fail(err,
-                        std::string("cannot write trace ") + options.trace + ": " + std::strerror(errno));
-        }
+    Outputs outputs;
+    if (options.trace != nullptr) {
+        const int error = prepareOutput(&outputs.trace, options.trace, true, out);
+        if (error != 0)
+            return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(error));
     }
-
     if (options.png != nullptr) {
-        std::FILE* png = std::fopen(options.png, "wb");
-        if (png == nullptr) {
-            return fail(err, std::string("cannot write PNG ") + options.png + ": " + std::strerror(errno));
-        }
-        std::fclose(png);
+        const int error = prepareOutput(&outputs.png, options.png, false, out);
+        if (error != 0)
+            return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
-    kit::startHeadless();
-    for (const ScriptKey& key : keys) kit::headlessAddKey(key.t, key.c);
+    Run run{&options, outputs.trace.file, 0, 0};
     GameHooks hooks{&run, onGame, onTick, onEnded};
     GameOptions game{1, options.seed, &hooks, options.tickMs};
     runGames(&game);
 
-    if (run.trace != nullptr) {
-        bool ok = std::fflush(run.trace) == 0 && !std::ferror(run.trace);
-        if (!traceToOut) ok = std::fclose(run.trace) == 0 && ok;
-        if (!ok) return fail(err, std::string("cannot write trace ") + (traceToOut ? "-" : options.trace));
+    if (run.writeError != 0) {
+        return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));
     }
-    if (options.png != nullptr && !kit::writePng(pBackBuffer, options.png)) {
-        return fail(err, std::string("cannot write PNG ") + options.png);
+    if (options.png != nullptr && !kit::writePng(pBackBuffer, outputs.png.writePath.c_str())) {
+        return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));
+    }
+    // Every file is complete before any replaces its target.
+    for (int place = 0; place < 2; ++place) {
+        if (options.trace != nullptr) {
+            const int error = place ? placeOutput(&outputs.trace) : finishOutput(&outputs.trace);
+            if (error != 0) {
+                return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(error));
+            }
+        }
+        if (options.png != nullptr) {
+            const int error = place ? placeOutput(&outputs.png) : finishOutput(&outputs.png);
+            if (error != 0)
+                return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
+        }
     }
     return 0;
 }

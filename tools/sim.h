@@ -6,7 +6,11 @@
 // Runs mazesim with the command line argv[0..argc) (argv[0] the program
 // name): plays the game on the headless backend, writes the trace and the
 // PNG asked for. Returns the exit status: 0 on a normal stop, 2 after one
-// line "mazesim: ..." on err for a bad command line, an unreadable or
-// malformed key script or an unwritable output. A trace to "-" goes to out.
-// --help prints the usage on out and returns 0.
+// line "mazesim: ..." on err for a bad command line, a run that could never
+// end, two options naming the same file, an unreadable or malformed key
+// script or an output that cannot be written (the message names the reason).
+// A trace to "-" goes to out. Regular output files are written beside their
+// targets and renamed over them only once the run has succeeded; a failed
+// run leaves every existing file as it was. --help prints the usage on out
+// and returns 0.
 int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

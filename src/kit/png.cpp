@@ -5,6 +5,7 @@
 // then compressed with LZ77 matches over a 32 KB window and the fixed
 // Huffman codes of deflate.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -221,7 +222,10 @@ Bytes filteredRows(const IMAGE* image) {
 }  // namespace
 
 int writePng(const IMAGE* image, const char* path) {
-    if (image == nullptr || path == nullptr || image->getwidth() <= 0 || image->getheight() <= 0) return 0;
+    if (image == nullptr || path == nullptr || image->getwidth() <= 0 || image->getheight() <= 0) {
+        errno = EINVAL;
+        return 0;
+    }
     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     put32(&header, static_cast<std::uint32_t>(image->getwidth()));
@@ -232,9 +236,18 @@ int writePng(const IMAGE* image, const char* path) {
     chunk(&file, "IEND", {});
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 0;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed ? 1 : 0;
+    // The first failure's reason is the one reported: a failed write or
+    // flush, then the close.
+    int error = 0;
+    if (std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fflush(f) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) {
+        errno = error;
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace kit

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# mazesim_files_test.sh -- mazesim never loses a file: same-file refusals, failed runs, unbounded input
+#
+# Every case starts from the same folder of existing files; a refused or failed
+# run must leave each of them byte for byte as it was, add no file (no
+# temporary file left behind), exit 2 and say why in one line.
+set -euo pipefail
+[[ -x "${MAZESIM:-}" ]] || { echo "mazesim_files_test: mazesim is not built" >&2; exit 1; }
+work=$(mktemp -d)
+small=
+cleanup() {
+    if [[ -n "$small" ]]; then umount "$small" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() { echo "mazesim_files_test: FAIL: $*" >&2; failed=1; }
+
+dir="$work/files"
+fresh() {
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    printf '0 d\n0 s\n' >"$dir/walk.keys"
+    printf '{"kept":"trace"}\n' >"$dir/keep.jsonl"
+    printf 'not really a PNG\n' >"$dir/keep.png"
+    ln -s keep.jsonl "$dir/link.jsonl"
+}
+snapshot() { (cd "$1" && ls -A && find . -type f -exec sha256sum {} + | sort); }
+
+# A small full file system for the "no space" case: a tmpfs where one can be
+# mounted, else a file size limit (whose writes fail with "File too large").
+small="$work/small"
+mkdir -p "$small"
+if mount -t tmpfs -o size=16k tmpfs "$small" 2>/dev/null; then
+    full_reason="No space left on device"
+    full_limit=unlimited
+else
+    rmdir "$small"
+    small=
+    full_reason="File too large"
+    full_limit=8
+fi
+
+# name | where the files are | file size limit | expected reason | mazesim's arguments after --seed 3
+cases=(
+    "keys and trace are one file|$dir|unlimited|same file|--keys walk.keys --trace walk.keys --ticks 5"
+    "trace and png are one file|$dir|unlimited|same file|--trace keep.png --png keep.png --ticks 5"
+    "one new file named twice|$dir|unlimited|same file|--trace new.out --png ./new.out --ticks 5"
+    "a link and its file|$dir|unlimited|same file|--trace link.jsonl --png keep.jsonl --ticks 5"
+    "the keys through a link|$dir|unlimited|same file|--keys keep.jsonl --png link.jsonl --ticks 5"
+    "trace to the same stream as the png|$dir|unlimited|same file|--trace - --png /dev/stdout --ticks 5"
+    "png in a missing folder|$dir|unlimited|No such file or directory|--trace keep.jsonl --png missing/x.png --ticks 5"
+    "trace in a missing folder|$dir|unlimited|No such file or directory|--png keep.png --trace missing/t.jsonl --ticks 5"
+    "trace to a full device|$dir|unlimited|No space left on device|--trace /dev/full --png keep.png --ticks 20000"
+    "png to a full device|$dir|unlimited|No space left on device|--trace keep.jsonl --png /dev/full --ticks 5"
+    "png onto a folder|$dir|unlimited|Is a directory|--trace keep.jsonl --png . --ticks 5"
+    "malformed keys|$dir|unlimited|keep.png:1:|--keys keep.png --trace keep.jsonl --ticks 5"
+    "trace past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2000"
+    "png past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2"
+)
+if [[ -n "$small" ]]; then
+    cases+=("trace on a full file system|$small|$full_limit|$full_reason|--trace keep.jsonl --ticks 2000"
+            "png on a full file system|$small|$full_limit|$full_reason|--png keep.png --ticks 2")
+fi
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name where limit reason args <<<"$entry"
+    fresh
+    if [[ "$where" != "$dir" ]]; then
+        rm -rf "${where:?}"/*
+        cp "$dir"/keep.* "$where/"
+    fi
+    before=$(snapshot "$where")
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$where" && ulimit -f "$limit" && exec timeout 20 "$MAZESIM" --seed 3 $args) \
+        >"$work/out" 2>"$work/err" || status=$?
+    after=$(snapshot "$where")
+    [[ $status -eq 2 ]] || fail "$name: exit status $status, wanted 2 ($(cat "$work/err"))"
+    [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$name: wanted one line on stderr, got: $(cat "$work/err")"
+    grep -q '^mazesim: ' "$work/err" || fail "$name: the message does not start with 'mazesim: ': $(cat "$work/err")"
+    grep -qF -- "$reason" "$work/err" || fail "$name: the message lacks '$reason': $(cat "$work/err")"
+    [[ "$before" == "$after" ]] || fail "$name: the folder changed:"$'\n'"$(diff <(echo "$before") <(echo "$after") || true)"
+    [[ ! -s "$work/out" ]] || fail "$name: wrote $(wc -c <"$work/out") bytes to standard output"
+done
+
+# A run that succeeds replaces the files whole, through the link onto the file
+# it points to, keeps their permissions and leaves nothing else.
+fresh
+chmod 640 "$dir/keep.jsonl"
+(cd "$dir" && "$MAZESIM" --seed 3 --ticks 2 --trace link.jsonl --png keep.png)
+[[ -L "$dir/link.jsonl" ]] || fail "the link was replaced by a file"
+[[ $(wc -l <"$dir/keep.jsonl") -eq 3 ]] || fail "the trace has $(wc -l <"$dir/keep.jsonl") lines, wanted 3"
+[[ $(stat -c %a "$dir/keep.jsonl") == 640 ]] || fail "the trace's mode became $(stat -c %a "$dir/keep.jsonl")"
+[[ $(head -c 4 "$dir/keep.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "keep.png is not a PNG"
+[[ $(ls -A "$dir" | wc -l) -eq 4 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
+
+# Unbounded input: /dev/zero and /dev/urandom as key scripts end at their
+# first line, quickly, under a memory limit (where the build can run under one:
+# a sanitized build reserves too much address space).
+for source in /dev/zero /dev/urandom; do
+    status=0
+    limit=unlimited
+    if (ulimit -v 200000 && "$MAZESIM" --help >/dev/null 2>&1); then limit=200000; fi
+    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 5 --keys "$source") \
+        >/dev/null 2>"$work/err" || status=$?
+    [[ $status -eq 2 ]] || fail "$source as keys: exit status $status, wanted 2 ($(cat "$work/err"))"
+    grep -qF "$source:1: " "$work/err" || fail "$source as keys: no line 1 in: $(cat "$work/err")"
+done
+
+# A long valid script costs about its parsed keys (8 bytes each), not its text
+# and copies of it: the peak memory over a run with no keys stays under twice
+# the keys' size.
+keys=3000000
+awk -v n=$keys 'BEGIN { for (i = 0; i < n; i++) print "1000000000 d" }' >"$work/long.keys"
+peak() {
+    /usr/bin/python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
+base=$(peak "$MAZESIM" --seed 3 --ticks 1)
+long=$(peak "$MAZESIM" --seed 3 --ticks 1 --keys "$work/long.keys")
+grown=$(((long - base) * 1024))
+echo "mazesim_files_test: $keys keys ($((keys * 8 / 1048576)) MiB parsed, $(($(stat -c %s "$work/long.keys") / 1048576)) MiB of text): peak memory grew $((grown / 1048576)) MiB"
+((grown < 2 * keys * 8)) || fail "a script of $keys keys grew the peak memory by $grown bytes"
+
+[[ $failed -eq 0 ]] || exit 1
+echo "mazesim_files_test: ok"

@@ -1,0 +1,167 @@
+// outfile.cpp -- mazesim's output files: same-file tests, temporary files beside the target, the rename
+#include "outfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The directory part of path ("." when it has none) and the name after it.
+void splitPath(const std::string& path, std::string* dir, std::string* name) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *dir = ".";
+        *name = path;
+    } else {
+        *dir = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+
+// path with its directory part resolved, for comparing files that do not exist yet.
+std::string resolvedPath(const char* path) {
+    std::string dir;
+    std::string name;
+    splitPath(path, &dir, &name);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string resolved = real;
+    std::free(real);
+    return resolved + "/" + name;
+}
+
+int statNamed(const char* path, std::FILE* out, struct stat* st) {
+    if (path == nullptr) return fstat(fileno(out), st);
+    return stat(path, st);
+}
+
+int errnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
+
+}  // namespace
+
+bool sameFile(const char* a, const char* b, std::FILE* out) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool hasA = statNamed(a, out, &sa) == 0;
+    const bool hasB = statNamed(b, out, &sb) == 0;
+    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (hasA || hasB) return false;
+    if (a == nullptr || b == nullptr) return false;
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+int prepareOutput(OutputFile* output, const char* path, bool stream, std::FILE* out) {
+    *output = OutputFile{};
+    if (stream && std::strcmp(path, "-") == 0) {
+        output->file = out;
+        output->toOut = true;
+        return 0;
+    }
+    struct stat st {};
+    const bool exists = stat(path, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device, pipe, FIFO or socket: written in place, as it cannot be renamed over.
+        output->writePath = path;
+        if (stream) {
+            output->file = std::fopen(path, "wb");
+            if (output->file == nullptr) return errnoOr(EIO);
+        } else if (access(path, W_OK) != 0) {
+            return errnoOr(EACCES);
+        }
+        return 0;
+    }
+    if (exists && access(path, W_OK) != 0) return errnoOr(EACCES);
+
+    // The rename goes onto the file a symbolic link points to, not onto the link.
+    std::string target = path;
+    if (exists) {
+        char* real = realpath(path, nullptr);
+        if (real == nullptr) return errnoOr(ENOENT);
+        target = real;
+        std::free(real);
+    }
+    std::string dir;
+    std::string name;
+    splitPath(target, &dir, &name);
+    std::string pattern = dir + "/." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) return errnoOr(EACCES);
+    output->temporary = buffer.data();
+    output->writePath = output->temporary;
+    output->target = target;
+    // The new file gets the old one's permissions, or those a fresh file would get.
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) {
+        const int error = errnoOr(EPERM);
+        close(fd);
+        discardOutput(output);
+        return error;
+    }
+    if (stream) {
+        output->file = fdopen(fd, "wb");
+        if (output->file == nullptr) {
+            const int error = errnoOr(ENOMEM);
+            close(fd);
+            discardOutput(output);
+            return error;
+        }
+    } else {
+        close(fd);
+    }
+    return 0;
+}
+
+int finishOutput(OutputFile* output) {
+    int error = 0;
+    if (output->file != nullptr) {
+        if (std::fflush(output->file) != 0 || std::ferror(output->file)) error = errnoOr(EIO);
+        if (error == 0 && !output->temporary.empty() && fsync(fileno(output->file)) != 0) error = errnoOr(EIO);
+        if (!output->toOut && std::fclose(output->file) != 0 && error == 0) error = errnoOr(EIO);
+        output->file = nullptr;
+    } else if (!output->temporary.empty()) {
+        const int fd = open(output->temporary.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || fsync(fd) != 0) error = errnoOr(EIO);
+        if (fd >= 0) close(fd);
+    }
+    if (error != 0) discardOutput(output);
+    return error;
+}
+
+int placeOutput(OutputFile* output) {
+    if (output->temporary.empty()) return 0;
+    if (std::rename(output->temporary.c_str(), output->target.c_str()) != 0) {
+        const int error = errnoOr(EIO);
+        discardOutput(output);
+        return error;
+    }
+    output->temporary.clear();
+    return 0;
+}
+
+void discardOutput(OutputFile* output) {
+    if (output->file != nullptr && !output->toOut) std::fclose(output->file);
+    output->file = nullptr;
+    if (!output->temporary.empty()) {
+        unlink(output->temporary.c_str());
+        output->temporary.clear();
+    }
+}
