@@ -134,7 +134,8 @@ int finishOutput(OutputFile* output) {
     int error = 0;
     if (output->file != nullptr) {
         if (std::fflush(output->file) != 0 || std::ferror(output->file)) error = errnoOr(EIO);
-        if (error == 0 && !output->temporary.empty() && fsync(fileno(output->file)) != 0) error = errnoOr(EIO);
+        if (error == 0 && !output->temporary.empty() && fsync(fileno(output->file)) != 0)
+            error = errnoOr(EIO);
         if (!output->toOut && std::fclose(output->file) != 0 && error == 0) error = errnoOr(EIO);
         output->file = nullptr;
     } else if (!output->temporary.empty()) {

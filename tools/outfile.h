@@ -10,9 +10,10 @@
 // was. A stream that cannot be renamed ("-" for standard output, a device, a
 // pipe, a FIFO) is written in place.
 struct OutputFile {
-    std::string writePath;  // where a writer that opens files itself writes: the temporary file, or the stream
-    std::string temporary;  // the temporary file while it exists, else empty
-    std::string target;     // renamed onto by placeOutput (a symbolic link resolved); empty when in place
+    std::string
+        writePath;  // where a writer that opens files itself writes: the temporary file, or the stream
+    std::string temporary;      // the temporary file while it exists, else empty
+    std::string target;         // renamed onto by placeOutput (a symbolic link resolved); empty when in place
     std::FILE* file = nullptr;  // open for writing; null for a writer that opens writePath itself
     bool toOut = false;         // file is the out stream, which is never closed here
 };
