@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# mazechase_cli_test.sh -- the game's --help and --version, --tick-ms, and arguments it ignores
+# mazechase_cli_test.sh -- the game's --help and --version, --tick-ms, a bad seed refused, other arguments named and ignored
 set -euo pipefail
 if [ -z "${MAZECHASE:-}" ]; then
   echo "mazechase_cli_test: mazechase is not built" >&2
   exit 1
 fi
+fail() { echo "mazechase_cli_test: FAIL: $*" >&2; exit 1; }
 help=$("$MAZECHASE" --help)
 for word in 'W up' 'A left' 'S down' 'D right' 'close the window' '--seed N' '--tick-ms N' \
   'how fast the robot moves' 'default 30'; do
-  grep -qF -- "$word" <<<"$help" || { echo "usage lacks '$word'" >&2; exit 1; }
+  grep -qF -- "$word" <<<"$help" || fail "usage lacks '$word'"
 done
-"$MAZECHASE" --version | grep -qE '^mazechase [0-9]+\.[0-9]+\.[0-9]+$'
+[[ "$("$MAZECHASE" -h)" == "$help" ]] || fail "-h is not --help"
+"$MAZECHASE" --version | grep -qE '^mazechase [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+"$MAZECHASE" -v | grep -qE '^mazechase [0-9]+\.[0-9]+\.[0-9]+$' || fail "-v"
 # Other arguments are ignored, so --help still answers after them.
-"$MAZECHASE" --frobnicate extra --seed 12 --help | grep -qF -- '--seed N'
-"$MAZECHASE" --seed notanumber --version >/dev/null
+"$MAZECHASE" --frobnicate extra --seed 12 --help | grep -qF -- '--seed N' || fail "--help after ignored arguments"
+
 # A good pace is taken; a bad one is one line on stderr and status 2, before any window.
-"$MAZECHASE" --tick-ms 10 --tick-ms 100 --help | grep -qF -- '--tick-ms N'
+"$MAZECHASE" --tick-ms 10 --tick-ms 100 --help | grep -qF -- '--tick-ms N' || fail "--tick-ms 10 and 100"
 for bad in 9 101 0 -30 30ms '' 1e2 ' 30'; do
   status=0
   err=$("$MAZECHASE" --tick-ms "$bad" --help 2>&1 >/dev/null) || status=$?
-  [[ $status -eq 2 ]] || { echo "--tick-ms '$bad': status $status, not 2" >&2; exit 1; }
-  [[ $(wc -l <<<"$err") -eq 1 && $err == "mazechase: --tick-ms"* ]] ||
-    { echo "--tick-ms '$bad': message '$err'" >&2; exit 1; }
+  [[ $status -eq 2 ]] || fail "--tick-ms '$bad': status $status, not 2"
+  [[ $(wc -l <<<"$err") -eq 1 && $err == "mazechase: --tick-ms"* ]] || fail "--tick-ms '$bad': message '$err'"
 done
 status=0
 "$MAZECHASE" --tick-ms 2>/dev/null || status=$?
-[[ $status -eq 2 ]] || { echo "--tick-ms without a value: status $status, not 2" >&2; exit 1; }
+[[ $status -eq 2 ]] || fail "--tick-ms without a value: status $status, not 2"
+
+# A seed that is not one is refused before any window opens: exit 2, one
+# line naming the value. Without a display the game would stop with 1.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+for bad in 5x abc -1 99999999999 4294967296 '' ' 5' '+5'; do
+  status=0
+  "${nodisplay[@]}" timeout 10 "$MAZECHASE" --seed "$bad" 2>"$err" >/dev/null || status=$?
+  [[ $status -eq 2 ]] || fail "--seed '$bad': exit $status, wanted 2 ($(cat "$err"))"
+  [[ $(wc -l <"$err") -eq 1 ]] || fail "--seed '$bad': wanted one line, got: $(cat "$err")"
+  grep -qF -- "'$bad'" "$err" || fail "--seed '$bad': the message does not name the value: $(cat "$err")"
+done
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --seed 2>"$err" >/dev/null || status=$?
+[[ $status -eq 2 ]] && grep -qF -- '--seed' "$err" || fail "--seed without a value: exit $status, $(cat "$err")"
+# The largest seed is a seed: the game goes on to look for a display.
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --seed 4294967295 2>"$err" >/dev/null || status=$?
+[[ $status -eq 1 ]] && grep -q 'no display' "$err" || fail "--seed 4294967295: exit $status, $(cat "$err")"
+
+# Ignored arguments are named in one line, and the game goes on.
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --frobnicate --seed 3 extra 2>"$err" >/dev/null || status=$?
+[[ $status -eq 1 ]] || fail "ignored arguments: exit $status, wanted 1 (no display): $(cat "$err")"
+grep -q "^mazechase: ignoring '--frobnicate' 'extra'" "$err" || fail "ignored arguments not named: $(cat "$err")"
+[[ $(grep -c ignoring "$err") -eq 1 ]] || fail "ignored arguments named more than once: $(cat "$err")"
 echo "mazechase_cli_test: ok"

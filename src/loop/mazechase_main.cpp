@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
@@ -21,8 +22,8 @@ constexpr const char* kUsage =
     "  --seed N     play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
     "  --tick-ms N  how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
     "               the robot steps every 6 ticks, so a smaller N makes it faster\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
+    "  --help       show this text (also -h)\n"
+    "  --version    show the version (also -v)\n"
     "\n"
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
     "Games follow one another; close the window to quit.\n";
@@ -48,20 +49,33 @@ int playGames(void* arg) {
 
 int main(int argc, char** argv) {
     GameOptions options{0, 0, nullptr, kDefaultTickMs};
+    std::string ignored;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
             std::printf("mazechase %s\n", kVersion);
             return 0;
         }
-        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && parseSeed(argv[i + 1], &options.seed)) {
+        if (std::strcmp(arg, "--seed") == 0) {
+            // A mistyped seed would silently give another maze than the one asked for.
+            if (i + 1 >= argc) {
+                std::fputs("mazechase: --seed needs a value, a whole number 0 to 4294967295\n", stderr);
+                return 2;
+            }
+            if (!parseSeed(argv[i + 1], &options.seed)) {
+                std::fprintf(stderr, "mazechase: --seed wants a whole number 0 to 4294967295, not '%s'\n",
+                             argv[i + 1]);
+                return 2;
+            }
             options.hasSeed = 1;
             ++i;
+            continue;
         }
-        if (std::strcmp(argv[i], "--tick-ms") == 0) {
+        if (std::strcmp(arg, "--tick-ms") == 0) {
             if (i + 1 >= argc) {
                 std::fputs("mazechase: --tick-ms needs a value (see --help)\n", stderr);
                 return 2;
@@ -75,8 +89,13 @@ int main(int argc, char** argv) {
             }
             options.tickMs = static_cast<std::int32_t>(ms);
             ++i;
+            continue;
         }
-        // Anything else is ignored, as the game always has.
+        // Anything else is ignored, as the game always has, but not silently.
+        ignored += ignored.empty() ? "'" : " '";
+        ignored += arg;
+        ignored += "'";
     }
+    if (!ignored.empty()) std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", ignored.c_str());
     return kit::runWindowed(playGames, &options, "mazechase");
 }
