@@ -279,7 +279,7 @@ TEST(Trace, DrawCountPastThirtyTwoBits) {
     TickInfo info{1, 1, 0, kEndNone};
     for (std::uint64_t rng : {0ull, 4294967295ull, 4294967296ull + 5, 18446744073709551615ull}) {
         EXPECT_EQ(field(tickRecord(&info, 0, rng, &player, &robot), "rng"), std::to_string(rng));
-        EXPECT_EQ(field(gameRecord(1, 0, rng, maze.get()), "rng"), std::to_string(rng));
+        EXPECT_EQ(field(gameRecord(1, 0, rng, 30, maze.get()), "rng"), std::to_string(rng));
     }
 }
 
