@@ -121,6 +121,9 @@ TEST(KeyScript, PiecesReadLikeTheWhole) {
         "5 a\n# caf\xc3\xa9\n",
         "5 a\n\n\n10 b c\n",
         "99999999999999999999 d\n",
+        "0 d\r\n# a comment\r with a CR\r\n\r\n5 s\r\n7 w",
+        "10 d\r",
+        "5 a\r\n\r\r\n",
         "# a comment longer than any buffer " + std::string(70000, 'x') + "\n12 q\n",
     };
     auto keep = [](void* ctx, ScriptKey key) {

@@ -28,7 +28,7 @@ struct ScriptReader {
     std::int32_t digits;    // how many digits of it
     std::int32_t c;         // the character of a key line, once read
     std::int32_t haveLast;
-    std::int32_t lastT;  // the time of the previous key
+    std::int32_t lastT;      // the time of the previous key
     std::int32_t pendingCr;  // the last byte was a CR: the line's end if an LF follows
     std::int32_t failed;
     ScriptError error;

@@ -58,8 +58,8 @@ void setPresentHook(PresentHook hook, void* ctx);
 std::uint64_t randDraws();
 
 // Writes image as an RGB PNG to path. Returns 1 on success; 0 on failure,
-// with errno saying why (for a file that cannot be opened or written, or
-// ENOMEM), and nothing printed.
+// with errno saying why (the reason the file could not be opened, written or
+// closed; EINVAL for an empty image), and nothing printed.
 int writePng(const IMAGE* image, const char* path);
 
 // ---- for the files that implement a backend ---------------------------------
