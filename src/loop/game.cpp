@@ -151,8 +151,7 @@ int runGames(const GameOptions* options) {
                 std::int32_t sleep = options->tickMs - elapsedMs(now, tickStart);
                 if (sleep < kTickSleep) sleep = kTickSleep;
                 kit::Sleep(sleep);
-                tickStart = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
-                                                      static_cast<std::uint32_t>(sleep));
+                tickStart = clockAfter(now, sleep);
             }
         }
 
