@@ -14,14 +14,6 @@ kit::IMAGE* pBackBuffer = nullptr;
 
 namespace {
 
-// The cell pass: every cell filled dark grey one pixel larger than the cell
-// (to its right and below), then its walls drawn in the order top, right,
-// bottom, left, cells row by row. A later cell's fill covers what an earlier
-// cell drew on their shared edge, so a pixel ends up white exactly when the
-// last cell whose fill reaches it, the cell (min(y / cs, rows - 1),
-// min(x / cs, cols - 1)), has a wall line through it. The pass therefore fills
-// the maze area once and draws, of each cell's walls, only the pixels that no
-// later fill covers: the same picture, without writing most pixels twice.
 // Clears the buffer to its background colour, as cleardevice does, except
 // the maze area that drawCells fills completely next: the frame comes out the
 // same while each tick writes 3 MB less.
@@ -35,6 +27,14 @@ void clearAroundMaze(const Maze* maze) {
     kit::solidrectangle(0, bottom + 1, w - 1, h - 1);
 }
 
+// The cell pass: every cell filled dark grey one pixel larger than the cell
+// (to its right and below), then its walls drawn in the order top, right,
+// bottom, left, cells row by row. A later cell's fill covers what an earlier
+// cell drew on their shared edge, so a pixel ends up white exactly when the
+// last cell whose fill reaches it, the cell (min(y / cs, rows - 1),
+// min(x / cs, cols - 1)), has a wall line through it. The pass therefore fills
+// the maze area once and draws, of each cell's walls, only the pixels that no
+// later fill covers: the same picture, without writing most pixels twice.
 void drawCells(const Maze* maze) {
     const std::int32_t cs = maze->cellSize;
     kit::setfillcolor(kDarkGrey);
