@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "render/frame.h"
 #include "render/sprites.h"
+#include "support/hand_grid.h"
 #include "world/actors.h"
 #include "world/constants.h"
 #include "world/items.h"
@@ -45,24 +46,9 @@ void buildBusyScene() {
     initSwords();
     initPoisons();
     // Items on distinct cells spread over the maze, in the tables and the cells.
-    for (std::int32_t i = 0; i < 10; ++i) {
-        const std::int32_t r = 2 + 3 * i, c = (4 + 7 * i) % kCols;
-        blackHoles[blackHoleCount++] = {r, c, nextBlackHoleId, 1};
-        maze.cells[r][c].hasBlackHole = 1;
-        maze.cells[r][c].blackHoleId = nextBlackHoleId++;
-    }
-    for (std::int32_t i = 0; i < 3; ++i) {
-        const std::int32_t r = 5 + 8 * i, c = 30 - 9 * i;
-        swords[swordCount++] = {r, c, nextSwordId, 1};
-        maze.cells[r][c].hasSword = 1;
-        maze.cells[r][c].swordId = nextSwordId++;
-    }
-    for (std::int32_t i = 0; i < 6; ++i) {
-        const std::int32_t r = 1 + 5 * i, c = 2 + 5 * i;
-        poisons[poisonCount++] = {r, c, nextPoisonId, 1};
-        maze.cells[r][c].hasPoison = 1;
-        maze.cells[r][c].poisonId = nextPoisonId++;
-    }
+    for (std::int32_t i = 0; i < 10; ++i) handgrid::putBlackHole(&maze, 2 + 3 * i, (4 + 7 * i) % kCols);
+    for (std::int32_t i = 0; i < 3; ++i) handgrid::putSword(&maze, 5 + 8 * i, 30 - 9 * i);
+    for (std::int32_t i = 0; i < 6; ++i) handgrid::putPoison(&maze, 1 + 5 * i, 2 + 5 * i);
 
     initPlayer(&player, &maze);
     initRobot(&robot);

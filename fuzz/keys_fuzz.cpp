@@ -12,7 +12,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
-#include "world_invariants.h"
+#include "support/world_invariants.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // frame_test.cpp -- the composed frame: cells, walls, markers, stacking order and presentation
 #include <cstring>
 
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
+#include "support/grid_search.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
@@ -232,27 +233,14 @@ void headForExit(Watcher* w, const TickInfo*, const Player* player) {
     const char keys[4] = {'w', 'd', 's', 'a'};
     for (int avoidHoles = 1; avoidHoles >= 0; --avoidHoles) {
         // Distances to the exit, breadth first from it.
-        std::vector<int> dist(kRows * kCols, -1);
-        std::vector<int> queue{maze->endRow * kCols + maze->endCol};
-        dist[static_cast<std::size_t>(queue[0])] = 0;
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            int r = queue[i] / kCols, c = queue[i] % kCols;
-            for (int d = 0; d < 4; ++d) {
-                if (!canMove(maze, r, c, d)) continue;
-                int nr = r + kDRow[d], nc = c + kDCol[d];
-                int n = nr * kCols + nc;
-                if (dist[static_cast<std::size_t>(n)] >= 0) continue;
-                if (avoidHoles && maze->cells[nr][nc].hasBlackHole) continue;
-                dist[static_cast<std::size_t>(n)] = dist[static_cast<std::size_t>(queue[i])] + 1;
-                queue.push_back(n);
-            }
-        }
-        int here = dist[static_cast<std::size_t>(player->row * kCols + player->col)];
+        const gridsearch::Reach toExit = gridsearch::breadthFirst(
+            maze, maze->endRow, maze->endCol,
+            [&](std::int32_t r, std::int32_t c) { return !(avoidHoles && maze->cells[r][c].hasBlackHole); });
+        int here = toExit.distAt(player->row, player->col);
         if (here <= 0) continue;
         for (int d = 0; d < 4; ++d) {
             if (!canMove(maze, player->row, player->col, d)) continue;
-            int n = (player->row + kDRow[d]) * kCols + player->col + kDCol[d];
-            if (dist[static_cast<std::size_t>(n)] == here - 1) {
+            if (toExit.distAt(player->row + kDRow[d], player->col + kDCol[d]) == here - 1) {
                 kit::headlessAddKey(kit::clock(), keys[d]);
                 return;
             }

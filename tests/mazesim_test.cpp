@@ -15,6 +15,7 @@
 #include "keyscript.h"
 #include "loop/game.h"
 #include "sim.h"
+#include "support/grid_search.h"
 #include "trace.h"
 #include "world/actors.h"
 #include "world/maze.h"
@@ -334,21 +335,7 @@ TEST(Mazesim, SameSeedSameTraceAndItsMazeHolds) {
     // Every cell is reachable from the entrance.
     maze->rows = kRows;
     maze->cols = kCols;
-    std::vector<int> seen(kRows * kCols, 0);
-    std::vector<int> queue{0};
-    seen[0] = 1;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        for (int d = 0; d < 4; ++d) {
-            int r = queue[i] / kCols, c = queue[i] % kCols;
-            if (!canMove(maze.get(), r, c, d)) continue;
-            int n = (r + kDRow[d]) * kCols + c + kDCol[d];
-            if (!seen[static_cast<std::size_t>(n)]) {
-                seen[static_cast<std::size_t>(n)] = 1;
-                queue.push_back(n);
-            }
-        }
-    }
-    EXPECT_EQ(queue.size(), static_cast<std::size_t>(kRows * kCols));
+    EXPECT_EQ(gridsearch::breadthFirst(maze.get(), 0, 0).reached, kRows * kCols);
 
     // Without keys nothing moves: 300 ticks at the default pace of 30 ms, the
     // world at rest.
@@ -475,33 +462,17 @@ std::string swordChaseKeys(const std::string& gameRecord) {
         for (std::size_t k = 0; k + 3 < n.size(); k += 4)
             blocked[static_cast<std::size_t>(n[k] * kCols + n[k + 1])] = 1;
     }
-    const int dr[4] = {-1, 0, 1, 0};
-    const int dc[4] = {0, 1, 0, -1};
     const char keys[4] = {'w', 'd', 's', 'a'};
-    std::vector<int> from(kRows * kCols, -1);  // the direction that reached a cell
-    std::vector<int> queue{0};
-    from[0] = 4;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        int r = queue[i] / kCols, c = queue[i] % kCols;
-        if (i > 0 && blocked[static_cast<std::size_t>(queue[i])]) continue;  // the walk ends on an item
-        for (int d = 0; d < 4; ++d) {
-            if (!canMove(maze.get(), r, c, d)) continue;
-            int n = (r + dr[d]) * kCols + c + dc[d];
-            if (from[static_cast<std::size_t>(n)] >= 0) continue;
-            from[static_cast<std::size_t>(n)] = d;
-            queue.push_back(n);
-        }
-    }
+    // The walk ends on an item.
+    const gridsearch::Reach reach =
+        gridsearch::breadthFirst(maze.get(), 0, 0, {}, [&](std::int32_t r, std::int32_t c) {
+            return blocked[static_cast<std::size_t>(r * kCols + c)] != 0;
+        });
     std::vector<int> swordCells = numbers(field(gameRecord, "swords"));
     for (std::size_t k = 0; k + 3 < swordCells.size(); k += 4) {
         int row = swordCells[k], col = swordCells[k + 1];
-        if (row + col < 8 || from[static_cast<std::size_t>(row * kCols + col)] < 0) continue;
-        std::string walk;
-        for (int cell = row * kCols + col; cell != 0;) {
-            int d = from[static_cast<std::size_t>(cell)];
-            walk.insert(walk.begin(), keys[d]);
-            cell -= dr[d] * kCols + dc[d];
-        }
+        if (row + col < 8 || reach.distAt(row, col) < 0) continue;
+        const std::string walk = reach.walkTo(row, col, keys);
         if (walk.size() > 16) continue;
         std::string script;
         for (std::size_t m = 0; m + 1 < walk.size(); ++m) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "hand_grid.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "render/colors.h"
@@ -14,6 +13,7 @@
 #include "render/sprites.h"
 #include "robot/stepping.h"
 #include "rules/effects.h"
+#include "support/hand_grid.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"

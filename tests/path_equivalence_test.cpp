@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "hand_grid.h"
 #include "kit/kit.h"
-#include "path_reference.h"
 #include "robot/path.h"
+#include "support/hand_grid.h"
+#include "support/path_reference.h"
 #include "world/actors.h"
 #include "world/maze.h"
 

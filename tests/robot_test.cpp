@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "hand_grid.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "robot/path.h"
 #include "robot/stepping.h"
 #include "rules/effects.h"
+#include "support/hand_grid.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"

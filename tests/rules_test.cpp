@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "hand_grid.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "rules/effects.h"
 #include "rules/teleport.h"
+#include "support/hand_grid.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "kit/internal.h"
 #include "render/flashes.h"
-#include "render_fixture.h"
 #include "rules/sword.h"
+#include "support/render_fixture.h"
 
 namespace {
 

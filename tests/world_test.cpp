@@ -8,6 +8,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "support/grid_search.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
@@ -59,22 +60,7 @@ void expectOuterWalls(const Maze* maze) {
 
 // Cells reachable from the entrance through open walls.
 int reachableCells(const Maze* maze) {
-    std::vector<int> seen(static_cast<std::size_t>(maze->rows * maze->cols), 0);
-    std::vector<int> queue{0};
-    seen[0] = 1;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        int r = queue[i] / maze->cols;
-        int c = queue[i] % maze->cols;
-        for (int d = 0; d < 4; ++d) {
-            if (!canMove(maze, r, c, d)) continue;
-            int next = (r + kDRow[d]) * maze->cols + c + kDCol[d];
-            if (!seen[static_cast<std::size_t>(next)]) {
-                seen[static_cast<std::size_t>(next)] = 1;
-                queue.push_back(next);
-            }
-        }
-    }
-    return static_cast<int>(queue.size());
+    return gridsearch::breadthFirst(maze, 0, 0).reached;
 }
 
 bool allVisited(const Maze* maze) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hand_grid.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "render/colors.h"
@@ -96,25 +97,12 @@ protected:
         }
     }
 
-    // Puts an item of the kind on the cell, in its table and in the cell flags.
+    // Puts an item of the kind on the fixture's maze (handgrid's placement).
     static void placeBlackHole(std::int32_t row, std::int32_t col) {
-        blackHoles[blackHoleCount] = {row, col, nextBlackHoleId, 1};
-        maze.cells[row][col].hasBlackHole = 1;
-        maze.cells[row][col].blackHoleId = nextBlackHoleId++;
-        ++blackHoleCount;
+        handgrid::putBlackHole(&maze, row, col);
     }
-    static void placeSword(std::int32_t row, std::int32_t col) {
-        swords[swordCount] = {row, col, nextSwordId, 1};
-        maze.cells[row][col].hasSword = 1;
-        maze.cells[row][col].swordId = nextSwordId++;
-        ++swordCount;
-    }
-    static void placePoison(std::int32_t row, std::int32_t col) {
-        poisons[poisonCount] = {row, col, nextPoisonId, 1};
-        maze.cells[row][col].hasPoison = 1;
-        maze.cells[row][col].poisonId = nextPoisonId++;
-        ++poisonCount;
-    }
+    static void placeSword(std::int32_t row, std::int32_t col) { handgrid::putSword(&maze, row, col); }
+    static void placePoison(std::int32_t row, std::int32_t col) { handgrid::putPoison(&maze, row, col); }
 
     // Composes a frame and returns the back buffer's pixels.
     static Snapshot compose(std::int32_t showCountdown = 0, std::int32_t countdownValue = 0) {

@@ -1,4 +1,4 @@
-// hand_grid.h -- hand-built grids, items and actors for the rules and robot tests
+// hand_grid.h -- hand-built grids, items and actors for the tests and benchmarks
 #pragma once
 
 #include <cstdint>
