@@ -10,7 +10,7 @@ set -euo pipefail
 [[ -n "${BUILD_DIR:-}" ]] || { echo "static_destructors_test: BUILD_DIR is not set" >&2; exit 1; }
 command -v nm >/dev/null || { echo "static_destructors_test: nm (binutils) is not installed" >&2; exit 1; }
 libraries=()
-for lib in libmazegame.a libkitsdl.a; do
+for lib in libmazegame.a libkitwindow.a; do
     [[ -f "$BUILD_DIR/$lib" ]] && libraries+=("$BUILD_DIR/$lib")
 done
 [[ ${#libraries[@]} -gt 0 ]] || { echo "static_destructors_test: no library in $BUILD_DIR" >&2; exit 1; }
