@@ -6,6 +6,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
 # The recursive makes of CMake's build would announce every folder they enter.
 MAKEFLAGS += --no-print-directory
@@ -16,7 +18,7 @@ MAKEFLAGS += --no-print-directory
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: configure-game game play deps build test test-asan bench bench-raw soak fuzz install uninstall deb format clean help
+.PHONY: configure-game game play deps build test test-asan bench bench-raw soak fuzz install uninstall deb web serve-web test-web format clean help
 .DEFAULT_GOAL := game
 
 # Each target's line in `make help` is the text after its "##".
@@ -92,8 +94,26 @@ uninstall: ## remove the files that the last `make install` put in place
 deb: build ## build the Debian package build/mazechase_VERSION_ARCH.deb
 	scripts/make-deb $(BUILD)
 
+# The browser build: $(WEB_BUILD)/site/ holds the whole page (index.html,
+# mazechase.js, mazechase.wasm); $(WEB_BUILD)/mazesim.js is mazesim for node.
+# emcc runs its JavaScript tools with the first node on PATH, which must find
+# Debian's node modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: ## build the game as a web page into build-web/site (emscripten)
+	@scripts/install-deps web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web ## serve the web page on 127.0.0.1:8000 (WEB_PORT) and print the address
+	@echo "serve-web: open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)"
+	/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+
+# mazesim for node against the native one, and the page in headless Chromium.
+test-web: web build ## test the web page in headless Chromium and mazesim for node
+	MAZESIM=$(BUILD)/mazesim WEB_BUILD=$(WEB_BUILD) /usr/bin/python3 tests/lib/web_e2e.py --screenshot $(WEB_BUILD)/page.png
+
 format: ## lay out every C++ file as .clang-format says
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean: ## remove every build folder
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

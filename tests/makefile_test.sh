@@ -27,7 +27,7 @@ grep -q 'MAZECHASE_TESTS=OFF' <<<"$plan" || fail "plain make configures the test
 grep -q 'Entering directory' <<<"$plan" && fail "make announces the folders it enters"
 # make clean removes every build folder.
 clean=$(make -n clean)
-for dir in build build-asan build-fuzz; do
+for dir in build build-asan build-fuzz build-web; do
     grep -qw "$dir" <<<"$clean" || fail "make clean leaves $dir"
 done
 echo "makefile_test: $(wc -w <<<"$phony") targets plan cleanly; plain make builds the game alone"

@@ -1,74 +1,19 @@
 # play_e2e.py -- plays mazechase in a real window: one game won by typing a route, one lost by waiting
 #
-# The route comes from mazesim's first game record for the same seed (the same
-# random sequence builds the same first maze): a shortest walk from the
-# entrance to the exit that steps on no item cell, typed with xdotool.
-import json
+# The item-free route (routes.py) is typed with xdotool.
 import os
 import subprocess
 import sys
 import time
-from collections import deque
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XSession, count_colour  # noqa: E402
+# faults_e2e takes route and route_to from here too.
+from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW,  # noqa: E402,F401
+                    first_game, item_free_seed, route, route_to)
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
-ROWS, COLS, CELL = 30, 35, 28
-YELLOW = (0xFF, 0xFF, 0x55)     # 0x55FFFF as BBGGRR
-DARK_RED = (0xAA, 0x00, 0x00)   # 0x0000AA
-DARK_BLUE = (0x00, 0x00, 0xAA)  # the player's body
-WIN_BOX = (530, 400, 650, 436)
-LOSE_BOX = (470, 400, 720, 476)
-KEYS = {(-1, 0): 'w', (0, 1): 'd', (1, 0): 's', (0, -1): 'a'}
-WALL_BIT = {(-1, 0): 1, (0, 1): 2, (1, 0): 4, (0, -1): 8}
-
-
-def first_game(seed):
-    out = subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--trace', '-'],
-                         check=True, capture_output=True, text=True, timeout=60).stdout
-    for line in out.splitlines():
-        rec = json.loads(line)
-        if rec['type'] == 'game':
-            return rec
-    raise RuntimeError('no game record')
-
-
-def route_to(game, target):
-    """Keys of a shortest walk from the entrance to target that steps on no
-    item cell on the way (target itself may hold one), or None."""
-    walls = [int(ch, 16) for ch in game['walls']]
-    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _id, active in game[kind] if active}
-    prev = {(0, 0): None}
-    todo = deque([(0, 0)])
-    while todo:
-        cell = todo.popleft()
-        if cell == target:
-            break
-        if cell in items:
-            continue
-        for (dr, dc), bit in WALL_BIT.items():
-            nxt = (cell[0] + dr, cell[1] + dc)
-            if not (0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS) or nxt in prev:
-                continue
-            if walls[cell[0] * COLS + cell[1]] & bit:
-                continue
-            prev[nxt] = cell
-            todo.append(nxt)
-    if target not in prev:
-        return None
-    keys, cell = [], target
-    while prev[cell] is not None:
-        p = prev[cell]
-        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
-        cell = p
-    return ''.join(reversed(keys))
-
-
-def route(game):
-    """An item-free walk from the entrance to the exit (the exit holds no item)."""
-    return route_to(game, (ROWS - 1, COLS - 1))
 
 
 def wait_for(session, win, test, timeout):
@@ -122,12 +67,7 @@ def close_game(session, proc, win):
 def until_won(session):
     """Starts the game of the first seed with an item-free route to the exit,
     types the route, and returns (seed, proc, win) once the win message shows."""
-    for seed in range(1, 200):
-        keys = route(first_game(seed))
-        if keys:
-            break
-    else:
-        raise AssertionError('no seed gives an item-free route')
+    seed, keys = item_free_seed()
     proc, win = start_game(session, seed)
     baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
     session.xdotool('type', '--delay', '45', keys)

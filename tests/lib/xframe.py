@@ -15,17 +15,10 @@ from Xlib import X, display
 
 sys.path.insert(0, os.path.dirname(__file__))
 import pngread  # noqa: E402
+from routes import sparkle_pixels  # noqa: E402
 
 MAZE_W = 35 * 28 + 1  # the cell fills reach x = 980
 MAZE_H = 30 * 28
-
-# Where each glyph's random points may fall, as (left, top, right, bottom)
-# offsets inside its cell.
-SPARKLES = {
-    "blackHoles": [(10, 10, 18, 18)],
-    "swords": [(13, 1, 15, 1), (14, 0, 14, 0), (12, 10, 16, 18)],
-    "poisons": [(12, 24, 16, 26), (11, 11, 17, 17)],
-}
 
 
 def read_png(path):
@@ -72,15 +65,7 @@ def main():
     shown = window_rgb(int(sys.argv[1], 0), width, height)
     with open(sys.argv[3]) as f:
         game = next(r for r in map(json.loads, f) if r.get("type") == "game")
-    skip = set()
-    for kind, zones in SPARKLES.items():
-        for row, col, _, active in game[kind]:
-            if not active:
-                continue
-            for left, top, right, bottom in zones:
-                for y in range(row * 28 + top, row * 28 + bottom + 1):
-                    for x in range(col * 28 + left, col * 28 + right + 1):
-                        skip.add((x, y))
+    skip = sparkle_pixels(game)
     differ = []
     for y in range(min(MAZE_H, height)):
         a, b = frame[y], shown[y]

@@ -1,0 +1,43 @@
+# web.cmake -- the browser build (emcmake): the game as site/mazechase.js and .wasm beside our page, and mazesim for node
+#
+# Included by CMakeLists.txt when the compiler is emscripten's. The game and
+# the headless runner are the same sources as on Linux (text from the
+# compiled-in glyphs, PNG files from the kit's own encoder); only the window
+# is the web backend.
+
+file(GLOB WEB_GAME_SOURCES CONFIGURE_DEPENDS
+  src/kit/*.cpp src/world/*.cpp src/rules/*.cpp src/robot/*.cpp src/render/*.cpp src/loop/*.cpp)
+list(FILTER WEB_GAME_SOURCES EXCLUDE REGEX "/src/kit/[^/]*_window\\.cpp$")
+list(FILTER WEB_GAME_SOURCES EXCLUDE REGEX "_main\\.cpp$")
+add_library(mazegame STATIC ${WEB_GAME_SOURCES})
+target_include_directories(mazegame PUBLIC src)
+
+file(GLOB WEB_SIM_SOURCES CONFIGURE_DEPENDS tools/*.cpp)
+list(FILTER WEB_SIM_SOURCES EXCLUDE REGEX "/tools/mazesim\\.cpp$")
+add_library(mazesimlib STATIC ${WEB_SIM_SOURCES})
+target_include_directories(mazesimlib PUBLIC tools)
+target_link_libraries(mazesimlib PUBLIC mazegame)
+
+# mazesim for node: real files (NODERAWFS), the module compiled before main
+# runs (without it the glue fetches the .wasm as a URL and fails), the exit
+# status passed on.
+add_executable(mazesim tools/mazesim.cpp)
+target_link_libraries(mazesim PRIVATE mazesimlib mazegame)
+set_target_properties(mazesim PROPERTIES SUFFIX ".js")
+target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+
+# The game for the page: the game's own loop, suspended at each sleep
+# (Asyncify) so that the browser paints and delivers keys; its arguments come
+# from the page (Module.arguments).
+add_executable(mazechase src/loop/mazechase_main.cpp src/kit/web_window.cpp)
+target_link_libraries(mazechase PRIVATE mazegame)
+target_compile_definitions(mazechase PRIVATE MAZECHASE_VERSION="${PROJECT_VERSION}")
+set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+set_target_properties(mazechase PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
+target_link_options(mazechase PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=33554432)
+add_custom_command(OUTPUT ${WEB_SITE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_SITE}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
+add_custom_target(page ALL DEPENDS ${WEB_SITE}/index.html)

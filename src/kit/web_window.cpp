@@ -1,0 +1,191 @@
+// web_window.cpp -- the browser backend: the surface on the page's canvas, the game's loop suspended at each
+// sleep, typed keys from the page
+//
+// The game runs on the page's only thread. Each Sleep hands the thread back
+// to the browser (emscripten_sleep, made possible by Asyncify) for that long,
+// so the page paints and key events arrive while the game's loop stays the
+// blocking loop it is on every other platform. Every present copies the
+// surface's changed rows onto the canvas at once (putImageData); the browser
+// shows them at its next paint, which comes during the sleep that follows.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "kit/backend.h"
+#include "kit/kit.h"
+
+// The canvas side, in the page's JavaScript. The page's Module may carry
+// onWindowOpen(w, h), called once the canvas has the surface's size.
+// mazeFrames counts the presents that reached the canvas and mazeFirstFrameMs
+// holds performance.now() at the first, for the page's tests and benchmarks.
+
+// clang-format off
+EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
+    var canvas = Module.canvas || document.getElementById('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    Module.mazeContext = canvas.getContext('2d', {alpha: false});
+    Module.mazeFrames = 0;
+    document.title = UTF8ToString(title);
+    if (Module.onWindowOpen) Module.onWindowOpen(w, h);
+});
+
+// Draws rows [y, y + rows) of the w x h RGBA pixels at rgba onto the canvas.
+// The ImageData is a view of the game's memory, made again when that memory
+// has grown (its old buffer is then detached).
+EM_JS(void, webShowRows, (const std::uint8_t* rgba, int w, int h, int y, int rows), {
+    var image = Module.mazeImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.mazeImageAt !== rgba) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+        Module.mazeImage = image;
+        Module.mazeImageAt = rgba;
+    }
+    Module.mazeContext.putImageData(image, 0, 0, 0, y, w, rows);
+});
+
+EM_JS(void, webFrameShown, (), {
+    if (Module.mazeFrames++ === 0) Module.mazeFirstFrameMs = performance.now();
+});
+
+// Makes the w x h RGBA pixels at rgba the page's icon.
+EM_JS(void, webSetIcon, (const std::uint8_t* rgba, int w, int h), {
+    var canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    var pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + w * h * 4));
+    canvas.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
+    var link = document.querySelector('link[rel="icon"]');
+    if (!link) {
+        link = document.createElement('link');
+        link.rel = 'icon';
+        document.head.appendChild(link);
+    }
+    link.href = canvas.toDataURL('image/png');
+});
+// clang-format on
+
+namespace kit {
+
+namespace {
+
+const char* g_title = "mazechase";
+int g_width = 0;
+int g_height = 0;
+// The canvas's copy of the surface: the same pixels with an opaque alpha
+// byte, which in memory order are the R, G, B, A bytes ImageData wants.
+std::vector<std::uint32_t> g_rgba;
+std::vector<std::uint8_t> g_changed;
+
+void openCanvas(int w, int h) {
+    g_width = w;
+    g_height = h;
+    g_rgba.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
+    g_changed.assign(static_cast<std::size_t>(h), 1);
+    webOpenCanvas(w, h, g_title);
+}
+
+void showChangedRows(const IMAGE* surface) {
+    if (g_width == 0 || surface == nullptr) return;
+    const int w = surface->getwidth() < g_width ? surface->getwidth() : g_width;
+    const int h = surface->getheight() < g_height ? surface->getheight() : g_height;
+    {
+        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
+        detail::takeChangedRows(g_changed.data(), h);
+        for (int y = 0; y < h; ++y) {
+            if (!g_changed[static_cast<std::size_t>(y)]) continue;
+            const std::uint32_t* from = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
+            std::uint32_t* to = g_rgba.data() + static_cast<std::size_t>(y) * g_width;
+            for (int x = 0; x < w; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(g_rgba.data());
+    for (int y = 0; y < h;) {
+        if (!g_changed[static_cast<std::size_t>(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < h && g_changed[static_cast<std::size_t>(end)]) ++end;
+        webShowRows(bytes, g_width, g_height, y, end - y);
+        y = end;
+    }
+    webFrameShown();
+}
+
+void setIcon(const std::uint32_t* pixels, int w, int h) {
+    std::vector<std::uint32_t> rgba(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        rgba[i] = pixels[i] == 0xFFFFFFFFu ? 0u : pixels[i] | 0xFF000000u;
+    }
+    webSetIcon(reinterpret_cast<const std::uint8_t*>(rgba.data()), w, h);
+}
+
+// performance.now(): milliseconds since the page began to load.
+std::int32_t pageClock() {
+    const double now = emscripten_get_now();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(now)));
+}
+
+void yieldingSleep(std::int32_t ms) {
+    emscripten_sleep(static_cast<unsigned>(ms));
+}
+
+// The number of bytes of the UTF-8 character that starts with lead, 0 for a
+// byte that cannot start one.
+int utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// A typed character: keypress names it by `key`, one character long (longer
+// names are keys that type nothing). Its UTF-8 bytes enter the queue, as the
+// desktop window's text input gives them. Enter is taken on keydown.
+EM_BOOL onKeyPress(int, const EmscriptenKeyboardEvent* e, void*) {
+    const auto* key = reinterpret_cast<const unsigned char*>(e->key);
+    const int n = utf8Length(key[0]);
+    if (n == 0 || static_cast<int>(std::strlen(e->key)) != n) return EM_FALSE;
+    for (int i = 0; i < n; ++i) detail::pushKey(key[i]);
+    return EM_TRUE;  // no scrolling on the space bar, no find-as-you-type
+}
+
+// The keys that type a control character in a console. Tab is kept from
+// moving the focus away from the game.
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    int code = 0;
+    if (std::strcmp(e->key, "Enter") == 0) {
+        code = '\r';
+    } else if (std::strcmp(e->key, "Escape") == 0) {
+        code = 27;
+    } else if (std::strcmp(e->key, "Backspace") == 0) {
+        code = 8;
+    } else if (std::strcmp(e->key, "Tab") == 0) {
+        code = '\t';
+    }
+    if (code == 0) return EM_FALSE;  // the keypress that follows brings the character
+    detail::pushKey(code);
+    return EM_TRUE;
+}
+
+const Backend kWebBackend = {
+    "web",     openCanvas,    showChangedRows,     setIcon,
+    pageClock, yieldingSleep, detail::queuedKbhit, detail::queuedGetch,
+};
+
+}  // namespace
+
+int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
+    if (title != nullptr) g_title = title;
+    selectBackend(&kWebBackend);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyPress);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
+    return game(arg);
+}
+
+}  // namespace kit

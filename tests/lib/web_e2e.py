@@ -1,0 +1,309 @@
+#!/usr/bin/python3
+# web_e2e.py -- the browser build: mazesim for node against the native one, and the page played in headless Chromium
+#
+#   MAZESIM=build/mazesim WEB_BUILD=build-web web_e2e.py [--screenshot FILE]
+#
+# Serves WEB_BUILD/site on 127.0.0.1 (a port of its own), drives Chromium over
+# its debugging pipe (cdp.py) and puts a time limit on every step. Prints one
+# line per case and closes with "N passed, N failed"; exits 1 when any failed.
+import argparse
+import base64
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import cdp  # noqa: E402
+import pngread  # noqa: E402
+from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,  # noqa: E402
+                    item_free_seed, sparkle_pixels)
+
+REPO = os.path.normpath(os.path.join(HERE, '..', '..'))
+GOLDEN = os.path.join(REPO, 'tests', 'data', 'golden')
+MAZESIM = os.path.abspath(os.environ['MAZESIM']) if os.environ.get('MAZESIM') else ''
+WEB_BUILD = os.path.abspath(os.environ.get('WEB_BUILD', os.path.join(REPO, 'build-web')))
+SITE = os.path.join(WEB_BUILD, 'site')
+NODE_MAZESIM = os.path.join(WEB_BUILD, 'mazesim.js')
+NODE = os.environ.get('NODE', 'node')
+RUN_TIMEOUT_S = 120
+TYPE_DELAY_S = 0.045  # between typed keys, as the window play test types
+
+
+# ---- mazesim for node ----------------------------------------------------------
+
+def run(cmd, cwd):
+    p = subprocess.run(cmd, cwd=cwd, capture_output=True, timeout=RUN_TIMEOUT_S)
+    return p.returncode, p.stdout, p.stderr
+
+
+def golden_cases():
+    with open(os.path.join(GOLDEN, 'cases')) as f:
+        for line in f:
+            fields = line.split()
+            if fields and not fields[0].startswith('#'):
+                yield fields
+
+
+def check_png_chunks(path):
+    """Every chunk's CRC is right (pngread checks the zlib stream's own sum)."""
+    data = open(path, 'rb').read()
+    pos = 8
+    while pos < len(data):
+        n = int.from_bytes(data[pos:pos + 4], 'big')
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        crc = int.from_bytes(data[pos + 8 + n:pos + 12 + n], 'big')
+        if zlib.crc32(kind + body) != crc:
+            raise AssertionError('%s: chunk %s has a wrong CRC' % (path, kind))
+        pos += 12 + n
+
+
+def case_node_mazesim(work):
+    """Same command line, same output: trace bytes, PNG pixels, exit status
+    and message, for the golden runs, standard output and the error paths."""
+    bad_keys = os.path.join(work, 'bad.keys')
+    with open(bad_keys, 'w') as f:
+        f.write('100 d\nnot a key line\n')
+    runs = []
+    for seed, games, keys in golden_cases():
+        runs.append(('golden seed %s' % seed,
+                     ['--seed', seed, '--keys', os.path.join(GOLDEN, keys), '--games', games, '--trace', 'OUT']))
+    runs += [
+        ('trace on standard output', ['--seed', '7', '--ticks', '300', '--trace', '-']),
+        ('frame as PNG', ['--seed', '7', '--keys', os.path.join(REPO, 'docs', 'screenshot.keys'),
+                          '--ticks', '540', '--png', 'OUT']),
+        ('malformed key script', ['--seed', '1', '--keys', bad_keys, '--ticks', '5']),
+        ('missing key script', ['--seed', '1', '--keys', os.path.join(work, 'none.keys'), '--ticks', '5']),
+        ('bad seed', ['--seed', '12x', '--ticks', '1']),
+        ('no limit', ['--seed', '1']),
+        ('help', ['--help']),
+    ]
+    for name, args in runs:
+        outs = []
+        for prog in ([MAZESIM], [NODE, NODE_MAZESIM]):
+            out = os.path.join(work, 'out-%d' % len(outs))
+            status, stdout, stderr = run(prog + [out if a == 'OUT' else a for a in args], work)
+            outs.append((status, stdout, stderr.replace(b'mazesim.js', b'mazesim'), out))
+        (s1, o1, e1, f1), (s2, o2, e2, f2) = outs
+        if (s1, o1, e1) != (s2, o2, e2):
+            raise AssertionError('%s: node gave status %d, %d bytes out, stderr %r; native %d, %d bytes, %r'
+                                 % (name, s2, len(o2), e2[:200], s1, len(o1), e1[:200]))
+        if 'OUT' in args and name.startswith('golden'):
+            if open(f1, 'rb').read() != open(f2, 'rb').read():
+                raise AssertionError('%s: the traces differ' % name)
+            if open(f1, 'rb').read() != open(os.path.join(GOLDEN, 'seed%s.jsonl' % args[1]), 'rb').read():
+                raise AssertionError('%s: the native trace is not the golden one' % name)
+        elif 'OUT' in args:
+            check_png_chunks(f2)
+            if pngread.read_png(f1) != pngread.read_png(f2):
+                raise AssertionError('%s: the PNG pixels differ' % name)
+    return '%d command lines give the same bytes' % len(runs)
+
+
+# ---- the page --------------------------------------------------------------
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+COUNT_JS = '''(() => {
+  const c = document.getElementById('canvas');
+  const d = c.getContext('2d').getImageData(%d, %d, %d, %d).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i] === %d && d[i + 1] === %d && d[i + 2] === %d) n++;
+  return n;
+})()'''
+
+
+def count_colour(page, rgb, box):
+    """Canvas pixels of colour rgb inside box (x0, y0, x1, y1), end-exclusive."""
+    x0, y0, x1, y1 = box
+    return page.eval(COUNT_JS % (x0, y0, x1 - x0, y1 - y0, rgb[0], rgb[1], rgb[2]))
+
+
+def player_at(page, r, c):
+    return count_colour(page, DARK_BLUE, (c * CELL + 1, r * CELL + 1, c * CELL + 26, r * CELL + 26)) > 300
+
+
+def wait_until(test, timeout, poll=0.02):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if test():
+            return True
+        time.sleep(poll)
+    return False
+
+
+def canvas_pixels(page):
+    """(width, height, rows) of the canvas, rows[y][x] = (r, g, b)."""
+    url = page.eval("document.getElementById('canvas').toDataURL('image/png')")
+    with tempfile.NamedTemporaryFile(suffix='.png') as f:
+        f.write(base64.b64decode(url.split(',', 1)[1]))
+        f.flush()
+        return pngread.read_png(f.name)
+
+
+def open_game(ctx, seed):
+    """A tab on the page at ?seed=seed whose first frame has reached the canvas."""
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.goto('%s/?seed=%d' % (ctx.base, seed))
+    if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+        raise AssertionError('seed %d: no frame within 20 s; page said %s' % (seed, page.errors()))
+    return page
+
+
+def case_first_frame(ctx):
+    """The canvas shows mazesim's first frame of the same seed, panel text
+    included, everywhere but on the item sparkles."""
+    for seed in (7, 123456):
+        png = os.path.join(ctx.work, 'sim%d.png' % seed)
+        subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png], check=True,
+                       timeout=RUN_TIMEOUT_S)
+        want = pngread.read_png(png)
+        page = open_game(ctx, seed)
+        got = canvas_pixels(page)
+        if got[:2] != want[:2]:
+            raise AssertionError('seed %d: canvas %dx%d, frame %dx%d' % (seed, got[0], got[1], want[0], want[1]))
+        skip = sparkle_pixels(first_game(seed))
+        differ = [(x, y) for y in range(want[1]) if got[2][y] != want[2][y]
+                  for x in range(want[0]) if got[2][y][x] != want[2][y][x] and (x, y) not in skip]
+        if differ:
+            x, y = differ[0]
+            raise AssertionError('seed %d: %d pixels differ, the first at (%d, %d): canvas %s, frame %s'
+                                 % (seed, len(differ), x, y, got[2][y][x], want[2][y][x]))
+        if seed == 7 and ctx.screenshot:
+            page.screenshot(ctx.screenshot)
+        page.send('Page.close')
+    return 'seeds 7 and 123456 match mazesim pixel for pixel'
+
+
+def type_keys(page, keys):
+    for ch in keys:
+        page.type_char(ch)
+        time.sleep(TYPE_DELAY_S)
+
+
+def case_win(ctx):
+    """Typing an item-free route wins: the win flash, then the next game."""
+    seed, keys = item_free_seed()
+    page = open_game(ctx, seed)
+    baseline = count_colour(page, YELLOW, WIN_BOX)
+    type_keys(page, keys)
+    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+        raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
+    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
+        raise AssertionError('seed %d: the next game did not begin after the win' % seed)
+    page.send('Page.close')
+    return 'seed %d won with %d keys, then the next game' % (seed, len(keys))
+
+
+def case_lose(ctx):
+    """One move and a wait loses: the lose flash, then the next game."""
+    seed = 3
+    walls = int(first_game(seed)['walls'][0], 16)
+    page = open_game(ctx, seed)
+    baseline = count_colour(page, DARK_RED, LOSE_BOX)
+    type_keys(page, 'd' if not walls & 2 else 's')
+    # Five seconds to the robot's release, then it walks over.
+    if not wait_until(lambda: count_colour(page, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+        raise AssertionError('seed %d: no lose message' % seed)
+    if not wait_until(lambda: count_colour(page, DARK_RED, LOSE_BOX) <= baseline + 10 and player_at(page, 0, 0), 10):
+        raise AssertionError('seed %d: the next game did not begin after the loss' % seed)
+    page.send('Page.close')
+    return 'seed %d lost after one move, then the next game' % seed
+
+
+def case_file_url(ctx):
+    """Opened as a file the page loads nothing and says how to serve it."""
+    page = ctx.browser.page()
+    page.goto('file://' + os.path.join(SITE, 'index.html'))
+    shown = page.wait_for("(() => { const m = document.getElementById('message');"
+                          " return m && getComputedStyle(m).display !== 'none' && m.textContent; })()", 10)
+    if not shown or 'make serve-web' not in shown:
+        raise AssertionError('no message naming make serve-web: %r' % shown)
+    page.pump()
+    if [u for u in page.requests if not u.endswith('/index.html')]:
+        raise AssertionError('the file page requested %s' % page.requests)
+    if page.errors():
+        raise AssertionError('errors on the file page: %s' % page.errors())
+    page.send('Page.close')
+    return 'the message names make serve-web'
+
+
+def case_clean(ctx):
+    """No console error or uncaught exception on any page, no request to
+    another host."""
+    errors, foreign = [], []
+    for page in ctx.pages:
+        errors += page.errors()
+        foreign += [u for u in page.requests if not u.startswith(ctx.base + '/')]
+    if errors:
+        raise AssertionError('console errors or exceptions: %s' % errors[:5])
+    if foreign:
+        raise AssertionError('requests to other places: %s' % foreign[:5])
+    return '%d pages, %d requests, all to %s' % (len(ctx.pages), sum(len(p.requests) for p in ctx.pages),
+                                                 ctx.base)
+
+
+class Context:
+    pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description='The browser build of mazechase, end to end.')
+    parser.add_argument('--screenshot', help='write a screenshot of the page at seed 7 here')
+    options = parser.parse_args()
+    for path, what in ((MAZESIM, 'the native mazesim ($MAZESIM)'), (NODE_MAZESIM, 'mazesim.js'),
+                       (os.path.join(SITE, 'mazechase.wasm'), 'the page')):
+        if not path or not os.path.exists(path):
+            sys.exit('web_e2e: %s is not built (%s)' % (what, path))
+    results = []
+
+    def case(fn, *args):
+        start = time.time()
+        try:
+            detail = fn(*args)
+            results.append(True)
+            print('PASS %s: %s (%.1f s)' % (fn.__name__[5:], detail, time.time() - start), flush=True)
+        except Exception as e:  # one failed case does not hide the others
+            results.append(False)
+            print('FAIL %s: %s' % (fn.__name__[5:], e), flush=True)
+            if not isinstance(e, AssertionError):
+                traceback.print_exc()
+
+    with tempfile.TemporaryDirectory() as work:
+        case(case_node_mazesim, work)
+        server = serve(SITE)
+        ctx = Context()
+        ctx.work, ctx.pages, ctx.screenshot = work, [], options.screenshot
+        ctx.base = 'http://127.0.0.1:%d' % server.server_port
+        ctx.browser = cdp.Browser()
+        try:
+            for fn in (case_first_frame, case_win, case_lose):
+                case(fn, ctx)
+            case(case_clean, ctx)
+            case(case_file_url, ctx)
+        finally:
+            ctx.browser.close()
+            server.shutdown()
+    print('%d passed, %d failed' % (results.count(True), results.count(False)))
+    sys.exit(0 if all(results) else 1)
+
+
+if __name__ == '__main__':
+    main()
