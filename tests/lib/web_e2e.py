@@ -72,9 +72,9 @@ def case_node_mazesim(work):
     with open(bad_keys, 'w') as f:
         f.write('100 d\nnot a key line\n')
     runs = []
-    for seed, games, keys in golden_cases():
-        runs.append(('golden seed %s' % seed,
-                     ['--seed', seed, '--keys', os.path.join(GOLDEN, keys), '--games', games, '--trace', 'OUT']))
+    for name, seed, games, keys, pace in golden_cases():
+        runs.append(('golden ' + name, ['--seed', seed, '--keys', os.path.join(GOLDEN, keys), '--games', games,
+                                        '--tick-ms', pace, '--trace', 'OUT']))
     runs += [
         ('trace on standard output', ['--seed', '7', '--ticks', '300', '--trace', '-']),
         ('frame as PNG', ['--seed', '7', '--keys', os.path.join(REPO, 'docs', 'screenshot.keys'),
@@ -98,7 +98,7 @@ def case_node_mazesim(work):
         if 'OUT' in args and name.startswith('golden'):
             if open(f1, 'rb').read() != open(f2, 'rb').read():
                 raise AssertionError('%s: the traces differ' % name)
-            if open(f1, 'rb').read() != open(os.path.join(GOLDEN, 'seed%s.jsonl' % args[1]), 'rb').read():
+            if open(f1, 'rb').read() != open(os.path.join(GOLDEN, name[len('golden '):] + '.jsonl'), 'rb').read():
                 raise AssertionError('%s: the native trace is not the golden one' % name)
         elif 'OUT' in args:
             check_png_chunks(f2)
