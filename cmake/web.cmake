@@ -18,10 +18,10 @@ add_library(mazesimlib STATIC ${WEB_SIM_SOURCES})
 target_include_directories(mazesimlib PUBLIC tools)
 target_link_libraries(mazesimlib PUBLIC mazegame)
 
-# mazesim for node: real files (NODERAWFS), the module compiled before main
-# runs (without it the glue fetches the .wasm as a URL and fails), the exit
-# status passed on.
-add_executable(mazesim tools/mazesim.cpp)
+# mazesim for node: real files (NODERAWFS) with node's own file mode mask,
+# the module compiled before main runs (without it the glue fetches the .wasm
+# as a URL and fails), the exit status passed on.
+add_executable(mazesim tools/mazesim.cpp web/node_umask.cpp)
 target_link_libraries(mazesim PRIVATE mazesimlib mazegame)
 set_target_properties(mazesim PROPERTIES SUFFIX ".js")
 target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0

@@ -66,8 +66,9 @@ def check_png_chunks(path):
 
 
 def case_node_mazesim(work):
-    """Same command line, same output: trace bytes, PNG pixels, exit status
-    and message, for the golden runs, standard output and the error paths."""
+    """Same command line, same output: trace bytes, PNG pixels, file modes,
+    exit status and message, for the golden runs, standard output and the
+    error paths. The runs write over each other's files, as reruns do."""
     bad_keys = os.path.join(work, 'bad.keys')
     with open(bad_keys, 'w') as f:
         f.write('100 d\nnot a key line\n')
@@ -95,6 +96,9 @@ def case_node_mazesim(work):
         if (s1, o1, e1) != (s2, o2, e2):
             raise AssertionError('%s: node gave status %d, %d bytes out, stderr %r; native %d, %d bytes, %r'
                                  % (name, s2, len(o2), e2[:200], s1, len(o1), e1[:200]))
+        if 'OUT' in args and os.stat(f1).st_mode != os.stat(f2).st_mode:
+            raise AssertionError('%s: node made its file with mode %o, native %o'
+                                 % (name, os.stat(f2).st_mode, os.stat(f1).st_mode))
         if 'OUT' in args and name.startswith('golden'):
             if open(f1, 'rb').read() != open(f2, 'rb').read():
                 raise AssertionError('%s: the traces differ' % name)
