@@ -18,7 +18,7 @@ MAKEFLAGS += --no-print-directory
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: configure-game game play deps build test test-asan bench bench-raw soak fuzz install uninstall deb web serve-web test-web format clean help
+.PHONY: configure-game game play deps build test test-asan bench bench-raw soak fuzz install uninstall deb web serve-web test-web windows test-windows format clean help
 .DEFAULT_GOAL := game
 
 # Each target's line in `make help` is the text after its "##".
@@ -112,8 +112,22 @@ serve-web: web ## serve the web page on 127.0.0.1:8000 (WEB_PORT) and print the 
 test-web: web build ## test the web page in headless Chromium and mazesim for node
 	MAZESIM=$(BUILD)/mazesim WEB_BUILD=$(WEB_BUILD) /usr/bin/python3 tests/lib/web_e2e.py --screenshot $(WEB_BUILD)/page.png
 
+# The Windows programs, cross-built with MinGW-w64, and their zip,
+# $(WIN_BUILD)/mazechase-VERSION-win64.zip.
+WIN_BUILD ?= build-windows
+windows: ## cross-build mazechase.exe and mazesim.exe into build-windows/mazechase-VERSION-win64.zip
+	@scripts/install-deps windows
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DMAZECHASE_TESTS=OFF -DMAZECHASE_BENCH=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	scripts/make-windows-zip $(WIN_BUILD)
+
+# The Windows programs under Wine against the Linux ones (tests/windows/run.sh).
+test-windows: build windows ## test the Windows programs under Wine against the Linux build
+	tests/windows/run.sh $(BUILD) $(WIN_BUILD)
+
 format: ## lay out every C++ file as .clang-format says
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean: ## remove every build folder
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

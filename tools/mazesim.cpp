@@ -4,9 +4,21 @@
 
 #include "sim.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
     // Past a file size limit a write fails with EFBIG and is reported like any
     // other, instead of the signal ending the run with its temporary files left.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // Traces and messages are written byte for byte, LF line ends and all.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     return runMazesim(argc, argv, stdout, stderr);
 }

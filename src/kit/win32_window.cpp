@@ -1,0 +1,387 @@
+// win32_window.cpp -- the Windows backend: the window's message loop on the main thread, the game on its own
+//
+// The window is a plain Win32 window whose client area is the surface's size,
+// with close and minimise boxes; a 32-bit DIB section holds what it shows. The
+// refresh copies the surface's changed rows into the DIB under the surface lock
+// at most every 17 ms and draws it on the window outside the lock; WM_PAINT
+// draws it too. Typed characters (WM_CHAR) go into the key queue; a close ends
+// the process at once. The timer resolution is raised to 1 ms for the life of
+// the process, so that a 10 ms sleep lasts 10 ms, and the clock counts
+// milliseconds exactly (the performance counter).
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "kit/backend.h"
+#include "kit/kit.h"
+
+// After the kit's headers: windows.h defines macros (OPAQUE, SRCCOPY, ...)
+// that share names with the kit's constants.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// The timer calls; this header needs windows.h before it.
+#include <mmsystem.h>
+
+namespace kit {
+
+namespace {
+
+constexpr DWORD kRefreshMs = 17;
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT_PTR kRefreshTimer = 1;
+const char* const kClassName = "mazechase-window";
+
+const char* g_title = "mazechase";
+DWORD g_mainThread = 0;
+
+// The game thread's request for the window, answered by the main thread.
+std::mutex g_openMutex;
+std::condition_variable g_openCv;
+bool g_openPending = false;
+bool g_openDone = false;
+int g_openW = 0;
+int g_openH = 0;
+
+// The icon the game asked for, applied by the main thread at its next turn.
+constexpr int kMaxIcon = 64;
+bool g_iconPending = false;
+int g_iconW = 0;
+int g_iconH = 0;
+std::uint32_t g_icon[kMaxIcon * kMaxIcon];
+
+std::atomic<bool> g_gameDone{false};
+int g_gameResult = 0;
+
+// The performance counter at start-up and its ticks per second.
+LARGE_INTEGER startCounter() {
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return c;
+}
+const LARGE_INTEGER g_start = startCounter();
+
+std::int32_t win32Clock() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const LONGLONG ticks = now.QuadPart - g_start.QuadPart;
+    const LONGLONG ms = ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+void win32Sleep(std::int32_t ms) {
+    ::Sleep(static_cast<DWORD>(ms));
+}
+
+void wakeMainThread() {
+    PostThreadMessageA(g_mainThread, kWakeMessage, 0, 0);
+}
+
+// Runs on the game thread inside initgraph: asks for the window and waits
+// until the main thread has opened it.
+void openFromGameThread(int w, int h) {
+    std::unique_lock<std::mutex> lock(g_openMutex);
+    g_openW = w;
+    g_openH = h;
+    g_openPending = true;
+    g_openDone = false;
+    lock.unlock();
+    wakeMainThread();
+    lock.lock();
+    g_openCv.wait(lock, [] { return g_openDone; });
+}
+
+// Runs on the game thread inside setWindowIcon: keeps a copy for the main thread.
+void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        std::memcpy(g_icon, pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
+        g_iconW = w;
+        g_iconH = h;
+        g_iconPending = true;
+    }
+    wakeMainThread();
+}
+
+// A close ends the process here and now, with the game thread wherever it is.
+[[noreturn]] void quitNow() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+[[noreturn]] void failNow(const char* what) {
+    std::fprintf(stderr, "%s: cannot open the game window: %s (error %lu)\n", g_title, what,
+                 static_cast<unsigned long>(GetLastError()));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+struct Window {
+    HWND hwnd = nullptr;
+    HDC memory = nullptr;  // holds the DIB section
+    HBITMAP dib = nullptr;
+    std::uint32_t* bits = nullptr;  // top-down rows of B, G, R, unused bytes
+    int w = 0;
+    int h = 0;
+    std::uint32_t shownVersion = 0;
+    bool stale = true;  // the DIB needs every row whatever the surface's marks say
+    DWORD lastRefresh = 0;
+};
+Window g_win;
+
+// Copies the surface's changed rows into the DIB under the surface lock;
+// 0x00BBGGRR becomes the DIB's 0x00RRGGBB.
+void copySurface(Window* win) {
+    const IMAGE* surface = windowSurface();
+    if (surface == nullptr || win->bits == nullptr) return;
+    const std::uint32_t version = detail::surfaceVersion();
+    if (!win->stale && version == win->shownVersion) return;
+    std::lock_guard<std::mutex> lock(detail::surfaceMutex());
+    const int w = std::min(win->w, surface->getwidth());
+    const int rows = std::min(win->h, surface->getheight());
+    static std::uint8_t changed[8192];
+    const int marked = std::min(rows, static_cast<int>(sizeof changed));
+    detail::takeChangedRows(changed, marked);
+    for (int y = 0; y < rows; ++y) {
+        if (!win->stale && y < marked && !changed[y]) continue;
+        const std::uint32_t* src = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
+        std::uint32_t* dst = win->bits + static_cast<std::size_t>(y) * win->w;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = src[x];
+            dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        }
+    }
+    win->shownVersion = detail::surfaceVersion();
+    win->stale = false;
+}
+
+void blit(const Window* win, HDC dc) {
+    BitBlt(dc, 0, 0, win->w, win->h, win->memory, 0, 0, SRCCOPY);
+}
+
+// Shows the surface as it stands now.
+void refresh(Window* win) {
+    if (win->hwnd == nullptr) return;
+    win->lastRefresh = GetTickCount();
+    const std::uint32_t before = win->shownVersion;
+    const bool wasStale = win->stale;
+    copySurface(win);
+    if (!wasStale && before == win->shownVersion) return;
+    HDC dc = GetDC(win->hwnd);
+    if (dc == nullptr) return;
+    blit(win, dc);
+    ReleaseDC(win->hwnd, dc);
+}
+
+void refreshIfDue(Window* win) {
+    if (win->hwnd != nullptr && GetTickCount() - win->lastRefresh >= kRefreshMs) refresh(win);
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+        case WM_DESTROY:
+            quitNow();
+        case WM_CHAR:
+            // The codes a console gives: Return 13, Escape 27, Backspace 8, Tab 9.
+            if (wParam < 256) detail::pushKey(static_cast<int>(wParam));
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (g_win.hwnd == hwnd) {
+                copySurface(&g_win);
+                blit(&g_win, dc);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // the whole client area is drawn by WM_PAINT
+        case WM_TIMER:
+            // Keeps the window showing while a move or a menu runs its own loop.
+            if (wParam == kRefreshTimer && g_win.hwnd == hwnd) refreshIfDue(&g_win);
+            return 0;
+        default:
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+void openWindow(Window* win, int w, int h) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kClassName;
+    if (RegisterClassA(&wc) == 0) failNow("no window class");
+
+    // A fixed size: a caption with close and minimise boxes, no resizing.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT frame{0, 0, w, h};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int outerW = frame.right - frame.left;
+    const int outerH = frame.bottom - frame.top;
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerW) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerH) / 2);
+    win->hwnd = CreateWindowExA(0, kClassName, g_title, style, x, y, outerW, outerH, nullptr, nullptr,
+                                instance, nullptr);
+    if (win->hwnd == nullptr) failNow("no window");
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows, as the surface's
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(win->hwnd);
+    win->dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    win->memory = CreateCompatibleDC(screen);
+    ReleaseDC(win->hwnd, screen);
+    if (win->dib == nullptr || win->memory == nullptr || bits == nullptr) failNow("no bitmap");
+    SelectObject(win->memory, win->dib);
+    win->bits = static_cast<std::uint32_t*>(bits);
+    win->w = w;
+    win->h = h;
+    std::memset(win->bits, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
+
+    SetTimer(win->hwnd, kRefreshTimer, kRefreshMs, nullptr);
+    ShowWindow(win->hwnd, SW_SHOWNORMAL);
+    UpdateWindow(win->hwnd);
+    SetForegroundWindow(win->hwnd);
+}
+
+// Shows the icon kept by iconFromGameThread; called with g_openMutex held.
+void applyIcon(HWND hwnd) {
+    BITMAPV5HEADER bh{};
+    bh.bV5Size = sizeof bh;
+    bh.bV5Width = g_iconW;
+    bh.bV5Height = -g_iconH;
+    bh.bV5Planes = 1;
+    bh.bV5BitCount = 32;
+    bh.bV5Compression = BI_BITFIELDS;
+    bh.bV5RedMask = 0x00FF0000;
+    bh.bV5GreenMask = 0x0000FF00;
+    bh.bV5BlueMask = 0x000000FF;
+    bh.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC dc = GetDC(nullptr);
+    HBITMAP color =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, dc);
+    if (color == nullptr || bits == nullptr) return;
+    auto* argb = static_cast<std::uint32_t*>(bits);
+    for (int i = 0; i < g_iconW * g_iconH; ++i) {
+        const std::uint32_t c = g_icon[i];
+        argb[i] =
+            c == 0xFFFFFFFFu ? 0u : 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    HBITMAP mask = CreateBitmap(g_iconW, g_iconH, 1, 1, nullptr);
+    ICONINFO ii{};
+    ii.fIcon = TRUE;
+    ii.hbmColor = color;
+    ii.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(color);
+    if (mask != nullptr) DeleteObject(mask);
+    if (icon == nullptr) return;
+    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+// The window opens on the main thread when the game asks for it; frames are
+// shown by the main thread's refresh, which polls the surface, so a present
+// has nothing to do; keys come from the queue that WM_CHAR fills.
+const Backend kWin32Backend = {
+    "win32",
+    openFromGameThread,
+    nullptr,
+    iconFromGameThread,
+    win32Clock,
+    win32Sleep,
+    detail::queuedKbhit,
+    detail::queuedGetch,
+};
+
+}  // namespace
+
+int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
+    if (title != nullptr) g_title = title;
+    // The surface's pixels are the screen's pixels: no scaling by the system.
+    SetProcessDPIAware();
+    timeBeginPeriod(1);
+    g_mainThread = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's message queue
+    selectBackend(&kWin32Backend);
+
+    std::thread gameThread([game, arg] {
+        g_gameResult = game(arg);
+        g_gameDone.store(true);
+        wakeMainThread();
+    });
+
+    for (;;) {
+        DWORD timeout = 100;
+        if (g_win.hwnd != nullptr) {
+            const DWORD since = GetTickCount() - g_win.lastRefresh;
+            timeout = since >= kRefreshMs ? 0 : kRefreshMs - since;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (msg.message == WM_QUIT) quitNow();
+            if (msg.hwnd == nullptr) continue;  // a wake-up
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_openMutex);
+            if (g_openPending) {
+                g_openPending = false;
+                if (g_win.hwnd == nullptr) openWindow(&g_win, g_openW, g_openH);
+                g_openDone = true;
+                g_openCv.notify_all();
+            }
+            if (g_iconPending && g_win.hwnd != nullptr) {
+                g_iconPending = false;
+                applyIcon(g_win.hwnd);
+            }
+        }
+        if (g_gameDone.load()) break;
+        refreshIfDue(&g_win);
+    }
+    gameThread.join();
+    selectBackend(nullptr);
+    if (g_win.hwnd != nullptr) {
+        KillTimer(g_win.hwnd, kRefreshTimer);
+        // A window destroyed by us is no close by the player.
+        SetWindowLongPtrA(g_win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+        DestroyWindow(g_win.hwnd);
+    }
+    if (g_win.memory != nullptr) DeleteDC(g_win.memory);
+    if (g_win.dib != nullptr) DeleteObject(g_win.dib);
+    timeEndPeriod(1);
+    return g_gameResult;
+}
+
+}  // namespace kit

@@ -1,0 +1,262 @@
+# wine_e2e.py -- the Windows game under Wine in an Xvfb: first frame, icon, a won game, a close within 500 ms
+#
+# Environment: MAZECHASE_EXE (the Windows game), MAZESIM (the Linux mazesim,
+# for reference frames and routes), WINE (the wine64 loader), WINEPREFIX set
+# up already; SHOTS, when set, a folder to keep a screenshot of the window in.
+# Wine without a window manager may draw its own caption and border inside
+# the X window: the client area is found in the picture, not assumed at (0, 0).
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+os.environ.setdefault('MAZECHASE', '')
+sys.path.insert(0, os.path.dirname(__file__))
+import pngread  # noqa: E402
+from play_e2e import player_at, wait_for  # noqa: E402
+from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels  # noqa: E402
+from xsession import XSession, count_colour  # noqa: E402
+
+GAME = os.environ['MAZECHASE_EXE']
+MAZESIM = os.environ['MAZESIM']
+WINE = os.environ.get('WINE', '/usr/lib/wine/wine64')
+W, H = 1180, 840
+CLOSE_LIMIT = 0.500
+
+
+class Client:
+    """The game's client area inside the X window, at (dx, dy)."""
+
+    def __init__(self, session, win, dx, dy):
+        self.session, self.win, self.dx, self.dy = session, win, dx, dy
+
+    def grab_raw(self, _win=None):
+        width, height, stride, data = self.session.grab_raw(self.win)
+        return W, H, stride, data[self.dy * stride + self.dx * 4:]
+
+
+def find_window(session, timeout=20.0):
+    """The viewable window named mazechase (one game at a time runs)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = session._search_any(session.dpy.screen().root)
+        if found is not None:
+            return found
+        time.sleep(0.05)
+    raise AssertionError('no window named mazechase')
+
+
+def search_any(self, win):
+    try:
+        name = win.get_wm_name()
+        viewable = win.get_attributes().map_state == 2
+        if name == 'mazechase' and viewable and win.get_geometry().width >= W:
+            return win
+        children = win.query_tree().children
+    except Exception:
+        return None
+    for child in children:
+        hit = search_any(self, child)
+        if hit is not None:
+            return hit
+    return None
+
+
+XSession._search_any = search_any
+
+
+def reference(seed, tmp):
+    png, trace = os.path.join(tmp, 'f%d.png' % seed), os.path.join(tmp, 't%d.jsonl' % seed)
+    subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace],
+                   check=True, timeout=60)
+    width, height, rows = pngread.read_png(png)
+    return rows, sparkle_pixels(first_game(seed))
+
+
+def rgb_rows(raw, dx, dy):
+    width, height, stride, data = raw
+    rows = []
+    for y in range(dy, min(height, dy + H)):
+        line = data[y * stride + dx * 4:y * stride + (dx + W) * 4]
+        rows.append(bytes(v for x in range(len(line) // 4) for v in (line[4 * x + 2], line[4 * x + 1], line[4 * x])))
+    return rows
+
+
+def differences(raw, dx, dy, frame, skip):
+    shown = rgb_rows(raw, dx, dy)
+    if len(shown) < H or len(shown[0]) < W * 3:
+        return W * H
+    n = 0
+    for y in range(H):
+        want = bytes(v for px in frame[y] for v in px)
+        if want == shown[y]:
+            continue
+        for x in range(W):
+            if want[3 * x:3 * x + 3] != shown[y][3 * x:3 * x + 3] and (x, y) not in skip:
+                n += 1
+    return n
+
+
+def locate(session, win, frame):
+    """The client area's offset in the X window: where the frame's panel
+    border line (white, x 985..1175 at y 5) and the entrance marker sit."""
+    width, height, stride, data = session.grab_raw(win)
+    if (width, height) == (W, H):
+        return 0, 0
+    top = bytes(v for px in frame[5][985:1176] for v in px)
+    for dy in range(0, height - H + 1):
+        for dx in range(0, width - W + 1):
+            line = data[(dy + 5) * stride + (dx + 985) * 4:(dy + 5) * stride + (dx + 1176) * 4]
+            if bytes(v for x in range(191) for v in (line[4 * x + 2], line[4 * x + 1], line[4 * x])) == top:
+                return dx, dy
+    return None
+
+
+def launch(session, seed):
+    proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)], env=session.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    # Every launch has a time limit, whatever happens to the test.
+    guard = threading.Timer(180, proc.kill)
+    guard.daemon = True
+    guard.start()
+    return proc, find_window(session)
+
+
+def client_of(session, proc, win, frame, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        at = locate(session, win, frame)
+        if at is not None:
+            return Client(session, win, *at)
+        time.sleep(0.1)
+    raise AssertionError('the game frame never showed in the window')
+
+
+def close_timed(session, proc, win, what):
+    t0 = time.monotonic()
+    session.delete_window(win)
+    try:
+        status = proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError('%s: the game did not end when its window was closed' % what)
+    took = time.monotonic() - t0
+    if status != 0:
+        raise AssertionError('%s: exit status %d after the close' % (what, status))
+    if took > CLOSE_LIMIT:
+        raise AssertionError('%s: took %.0f ms to end after the close' % (what, took * 1000))
+    print('%s: closed, status 0 in %.0f ms' % (what, took * 1000))
+
+
+def wait_gone(session, timeout=5):
+    deadline = time.time() + timeout
+    while time.time() < deadline and session._search_any(session.dpy.screen().root) is not None:
+        time.sleep(0.05)
+
+
+def save_shot(session, win, name):
+    folder = os.environ.get('SHOTS')
+    if not folder:
+        return
+    import struct
+    import zlib
+    width, height, stride, data = session.grab_raw(win)
+    raw = b''.join(b'\0' + bytes(v for x in range(width) for v in (data[y * stride + 4 * x + 2],
+                                                                    data[y * stride + 4 * x + 1],
+                                                                    data[y * stride + 4 * x]))
+                   for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xFFFFFFFF)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+
+def first_frames(session, tmp):
+    for seed in (7, 123456):
+        frame, skip = reference(seed, tmp)
+        proc, win = launch(session, seed)
+        try:
+            client = client_of(session, proc, win, frame)
+            # Until the first composed frame reaches the screen the window is
+            # black; every later frame is the same picture, sparkles aside.
+            best = None
+            for _ in range(20):
+                best = differences(session.grab_raw(win), client.dx, client.dy, frame, skip)
+                if best == 0:
+                    break
+                time.sleep(0.25)
+            geo = win.get_geometry()
+            if best != 0:
+                save_shot(session, win, 'first-frame-%d.png' % seed)
+                raise AssertionError('seed %d: %d pixels of the window differ from mazesim\'s frame' % (seed, best))
+            print('seed %d: the %dx%d client area at (%d, %d) of the %dx%d window is mazesim\'s first frame, '
+                  'text included' % (seed, W, H, client.dx, client.dy, geo.width, geo.height))
+            if seed == 7:
+                save_shot(session, win, 'window.png')
+                check_icon(session, win)
+            close_timed(session, proc, win, 'seed %d' % seed)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        wait_gone(session)
+
+
+def check_icon(session, win):
+    """The window's icon is the player's sprite: dark blue body, white eyes."""
+    deadline = time.time() + 5
+    icon = None
+    while icon is None and time.time() < deadline:
+        icon = session.icon(win)
+        time.sleep(0.05)
+    if icon is None:
+        print('icon: Wine shows no _NET_WM_ICON for the window')
+        return
+    w, h, argb = icon
+    body = sum(1 for v in argb if v & 0xFFFFFF == 0x0000AA)
+    if body < w * h // 4:
+        raise AssertionError('the window icon (%dx%d) is not the player' % (w, h))
+    print('icon: %dx%d, the player\'s sprite' % (w, h))
+
+
+def play_to_win(session, tmp):
+    seed, keys = item_free_seed()
+    frame, _skip = reference(seed, tmp)
+    proc, win = launch(session, seed)
+    try:
+        client = client_of(session, proc, win, frame)
+        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
+            raise AssertionError('seed %d: the player never showed on the entrance' % seed)
+        session.xdotool('windowfocus', '--sync', str(win.id))
+        baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
+        session.xdotool('type', '--delay', '45', keys)
+        if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+            save_shot(session, win, 'no-win.png')
+            raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
+        print('seed %d: typed the %d keys of the item-free route; the win message shows' % (seed, len(keys)))
+        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
+                        10):
+            raise AssertionError('seed %d: the next game did not begin after the win' % seed)
+        print('seed %d: the next game began' % seed)
+        close_timed(session, proc, win, 'after the win')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def main():
+    session = XSession()
+    try:
+        with tempfile.TemporaryDirectory() as tmp:
+            first_frames(session, tmp)
+            play_to_win(session, tmp)
+    finally:
+        session.close()
+
+
+if __name__ == '__main__':
+    main()
