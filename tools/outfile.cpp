@@ -11,11 +11,83 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// What Windows offers for the POSIX calls below. Its files carry no mode
+// bits to hand on, and its directories need no sync for a rename to last.
+char* realpath(const char* path, char*) {
+    return _fullpath(nullptr, path, 0);
+}
+int fchmod(int, mode_t) {
+    return 0;
+}
+int fsync(int fd) {
+    return _commit(fd);
+}
+constexpr int O_CLOEXEC = 0;
+constexpr const char* kSeparators = "/\\";
+
+// Replaces an existing target too, as rename does on POSIX systems.
+int renameOver(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) return 0;
+    errno = EACCES;
+    return -1;
+}
+
+// The volume and index that name a file on Windows (stat has no inode there).
+struct FileId {
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+};
+bool fileIdOf(HANDLE h, FileId* id) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileInformationByHandle(h, &info) == 0) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+bool fileId(const char* path, std::FILE* out, FileId* id) {
+    if (path == nullptr) return fileIdOf(reinterpret_cast<HANDLE>(_get_osfhandle(fileno(out))), id);
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool ok = fileIdOf(h, id);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return ok;
+}
+bool sameId(const FileId& a, const FileId& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+#else
+constexpr const char* kSeparators = "/";
+
+int renameOver(const char* from, const char* to) {
+    return std::rename(from, to);
+}
+
+using FileId = struct stat;
+bool fileId(const char* path, std::FILE* out, FileId* id) {
+    return (path == nullptr ? fstat(fileno(out), id) : stat(path, id)) == 0;
+}
+bool sameId(const FileId& a, const FileId& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
 
 // The directory part of path ("." when it has none) and the name after it.
 void splitPath(const std::string& path, std::string* dir, std::string* name) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kSeparators);
     if (slash == std::string::npos) {
         *dir = ".";
         *name = path;
@@ -37,11 +109,6 @@ std::string resolvedPath(const char* path) {
     return resolved + "/" + name;
 }
 
-int statNamed(const char* path, std::FILE* out, struct stat* st) {
-    if (path == nullptr) return fstat(fileno(out), st);
-    return stat(path, st);
-}
-
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
@@ -49,11 +116,11 @@ int errnoOr(int fallback) {
 }  // namespace
 
 bool sameFile(const char* a, const char* b, std::FILE* out) {
-    struct stat sa {};
-    struct stat sb {};
-    const bool hasA = statNamed(a, out, &sa) == 0;
-    const bool hasB = statNamed(b, out, &sb) == 0;
-    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    FileId ia{};
+    FileId ib{};
+    const bool hasA = fileId(a, out, &ia);
+    const bool hasB = fileId(b, out, &ib);
+    if (hasA && hasB) return sameId(ia, ib);
     if (hasA || hasB) return false;
     if (a == nullptr || b == nullptr) return false;
     return resolvedPath(a) == resolvedPath(b);
@@ -149,7 +216,7 @@ int finishOutput(OutputFile* output) {
 
 int placeOutput(OutputFile* output) {
     if (output->temporary.empty()) return 0;
-    if (std::rename(output->temporary.c_str(), output->target.c_str()) != 0) {
+    if (renameOver(output->temporary.c_str(), output->target.c_str()) != 0) {
         const int error = errnoOr(EIO);
         discardOutput(output);
         return error;

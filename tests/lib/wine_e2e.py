@@ -15,7 +15,7 @@ import time
 os.environ.setdefault('MAZECHASE', '')
 sys.path.insert(0, os.path.dirname(__file__))
 import pngread  # noqa: E402
-from play_e2e import player_at, wait_for  # noqa: E402
+from play_e2e import check_icon, player_at, wait_for  # noqa: E402
 from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels  # noqa: E402
 from xsession import XSession, count_colour  # noqa: E402
 
@@ -199,28 +199,12 @@ def first_frames(session, tmp):
             if seed == 7:
                 save_shot(session, win, 'window.png')
                 check_icon(session, win)
+                print('icon: the player\'s sprite')
             close_timed(session, proc, win, 'seed %d' % seed)
         finally:
             if proc.poll() is None:
                 proc.kill()
         wait_gone(session)
-
-
-def check_icon(session, win):
-    """The window's icon is the player's sprite: dark blue body, white eyes."""
-    deadline = time.time() + 5
-    icon = None
-    while icon is None and time.time() < deadline:
-        icon = session.icon(win)
-        time.sleep(0.05)
-    if icon is None:
-        print('icon: Wine shows no _NET_WM_ICON for the window')
-        return
-    w, h, argb = icon
-    body = sum(1 for v in argb if v & 0xFFFFFF == 0x0000AA)
-    if body < w * h // 4:
-        raise AssertionError('the window icon (%dx%d) is not the player' % (w, h))
-    print('icon: %dx%d, the player\'s sprite' % (w, h))
 
 
 def play_to_win(session, tmp):

@@ -57,6 +57,13 @@ for run in "3 --ticks 2000 --tick-ms 10" "123456 --ticks 400 --tick-ms 100"; do
         fail "seed $1 without keys: traces differ"
 done
 
+# An existing file is replaced (Windows renames onto a target only when asked to).
+echo "an older trace" >"$work/existing.jsonl"
+timeout 120 "$sim" --seed 5 --ticks 50 --trace "$work/linux.jsonl"
+winsim --seed 5 --ticks 50 --trace "$work/existing.jsonl"
+cmp -s "$work/linux.jsonl" "$work/existing.jsonl" && pass "a trace replaces an existing file" ||
+    fail "the trace did not replace an existing file"
+
 # ---- pictures -----------------------------------------------------------------
 same_pixels() {
     "$python" - "$1" "$2" <<'PY'
@@ -121,6 +128,8 @@ a missing script|--seed 7 --ticks 10 --keys "$work/no-such.keys"
 no end to the run|--seed 7
 a bad seed|--seed 12x --ticks 5
 an unknown option|--seed 1 --ticks 5 --fast
+two outputs to one file|--seed 1 --ticks 5 --trace "$work/one" --png "$work/./one"
+a trace into a missing folder|--seed 1 --ticks 5 --trace "$work/no-such/t.jsonl"
 EOF2
 
 # ---- the zip ------------------------------------------------------------------------
