@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "world/numbers.h"
+
 namespace {
 
 constexpr int kW = 1180;
@@ -26,13 +28,8 @@ int fail(const char* what) {
 
 // A whole positive decimal number below 10^9; 0 when the text is not one.
 long parseCount(const char* text) {
-    if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return 0;
-    long value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-        value = value * 10 + (*p - '0');
-    }
-    return value;
+    std::int64_t value = 0;
+    return parseDecimal(text, 1, 999999999, &value) ? static_cast<long>(value) : 0;
 }
 
 void show(SDL_Renderer* renderer, SDL_Texture* texture) {

@@ -24,6 +24,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -109,14 +110,10 @@ int play(void* arg) {
 
 // A whole positive decimal number below 10^9 into *out; 1 on success.
 int parseCount(const char* text, std::int32_t* out) {
-    if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return 0;
-    std::int32_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-        value = value * 10 + (*p - '0');
-    }
-    *out = value;
-    return value > 0 ? 1 : 0;
+    std::int64_t value = 0;
+    if (!parseDecimal(text, 1, 999999999, &value)) return 0;
+    *out = static_cast<std::int32_t>(value);
+    return 1;
 }
 
 }  // namespace

@@ -173,6 +173,46 @@ TEST(Clock, DifferencesAndDeadlinesWrap) {
     EXPECT_EQ(absValue(0), 0);
 }
 
+// The command lines' numbers: the whole text, digits only, inside the range;
+// nothing past the top wraps round into it.
+TEST(Decimal, OnlyWholeNumbersInsideTheRangeAreTaken) {
+    struct Case {
+        const char* text;
+        std::int64_t low, high;
+        bool ok;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"0", 0, 4294967295LL, true, 0},
+        {"007", 0, 4294967295LL, true, 7},
+        {"4294967295", 0, 4294967295LL, true, 4294967295LL},
+        {"4294967296", 0, 4294967295LL, false, 0},
+        {"18446744073709551623", 0, 4294967295LL, false, 0},  // 2^64 + 7
+        {"99999999999999999999999999", 0, INT64_MAX, false, 0},
+        {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX},
+        {"9", 10, 100, false, 0},
+        {"10", 10, 100, true, 10},
+        {"100", 10, 100, true, 100},
+        {"101", 10, 100, false, 0},
+        {"7", 0, 5, false, 0},
+        {"", 0, 9, false, 0},
+        {"-1", 0, 9, false, 0},
+        {"+1", 0, 9, false, 0},
+        {" 1", 0, 9, false, 0},
+        {"1 ", 0, 9, false, 0},
+        {"1x", 0, 99, false, 0},
+        {"0x10", 0, 99, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t out = -5;
+        EXPECT_EQ(parseDecimal(c.text, c.low, c.high, &out), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(out, c.ok ? c.value : -5) << "'" << c.text << "'";
+    }
+    std::int64_t out = -5;
+    EXPECT_FALSE(parseDecimal(nullptr, 0, 9, &out));
+    EXPECT_EQ(out, -5);
+}
+
 // ---- stack ----------------------------------------------------------------
 
 TEST(Stack, RefusesBeyondItsLimits) {

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "world/numbers.h"
+
 namespace {
 
 // What the current line has shown so far.
@@ -79,9 +81,9 @@ int feedKeyScript(ScriptReader* r, const char* data, std::size_t size, ScriptKey
                 [[fallthrough]];
             case kTime:
                 if (b >= '0' && b <= '9') {
-                    r->t = r->t * 10 + (b - '0');
+                    if (!appendDigit(&r->t, static_cast<char>(b), INT32_MAX))
+                        return refuse(r, "time out of range");
                     ++r->digits;
-                    if (r->t > INT32_MAX) return refuse(r, "time out of range");
                 } else if (b == ' ' && r->digits > 0) {
                     r->kind = kBlank;
                 } else {

@@ -13,6 +13,7 @@
 #include "outfile.h"
 #include "render/frame.h"
 #include "trace.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -51,20 +52,6 @@ struct Run {
     std::int64_t ticks;
     int writeError;  // errno of the first failed trace write; 0 none
 };
-
-// A whole decimal number within [low, high].
-bool parseNumber(const char* text, std::int64_t low, std::int64_t high, std::int64_t* out) {
-    if (*text == '\0') return false;
-    std::int64_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + (*p - '0');
-        if (value > high) return false;
-    }
-    if (value < low) return false;
-    *out = value;
-    return true;
-}
 
 int fail(std::FILE* err, const std::string& message) {
     std::fprintf(err, "mazesim: %s\n", message.c_str());
@@ -134,14 +121,14 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         const char* value = argv[++i];
         std::int64_t number = 0;
         if (std::strcmp(arg, "--seed") == 0) {
-            if (!parseNumber(value, 0, 4294967295LL, &number)) {
+            if (!parseDecimal(value, 0, 4294967295LL, &number)) {
                 return fail(err,
                             std::string("--seed wants a whole number 0 to 4294967295, not '") + value + "'");
             }
             options.seed = static_cast<std::uint32_t>(number);
             options.hasSeed = true;
         } else if (std::strcmp(arg, "--games") == 0 || std::strcmp(arg, "--ticks") == 0) {
-            if (!parseNumber(value, 1, INT32_MAX, &number)) {
+            if (!parseDecimal(value, 1, INT32_MAX, &number)) {
                 return fail(err,
                             std::string(arg) + " wants a whole number 1 to 2147483647, not '" + value + "'");
             }
@@ -151,7 +138,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                 options.ticks = number;
             }
         } else if (std::strcmp(arg, "--tick-ms") == 0) {
-            if (!parseNumber(value, kMinTickMs, kMaxTickMs, &number)) {
+            if (!parseDecimal(value, kMinTickMs, kMaxTickMs, &number)) {
                 return fail(err,
                             std::string("--tick-ms wants a whole number 10 to 100, not '") + value + "'");
             }

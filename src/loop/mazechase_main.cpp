@@ -7,6 +7,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
+#include "world/numbers.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ constexpr const char* kUsage =
     "\n"
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
     "Games follow one another; close the window to quit.\n";
-
-// Parses a whole decimal number 0..4294967295 into *out; 1 on success.
-int parseSeed(const char* text, std::uint32_t* out) {
-    if (text == nullptr || *text == '\0') return 0;
-    std::uint64_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (value > 0xFFFFFFFFull) return 0;
-    }
-    *out = static_cast<std::uint32_t>(value);
-    return 1;
-}
 
 int playGames(void* arg) {
     return runGames(static_cast<const GameOptions*>(arg));
@@ -66,11 +54,13 @@ int main(int argc, char** argv) {
                 std::fputs("mazechase: --seed needs a value, a whole number 0 to 4294967295\n", stderr);
                 return 2;
             }
-            if (!parseSeed(argv[i + 1], &options.seed)) {
+            std::int64_t seed = 0;
+            if (!parseDecimal(argv[i + 1], 0, 0xFFFFFFFFll, &seed)) {
                 std::fprintf(stderr, "mazechase: --seed wants a whole number 0 to 4294967295, not '%s'\n",
                              argv[i + 1]);
                 return 2;
             }
+            options.seed = static_cast<std::uint32_t>(seed);
             options.hasSeed = 1;
             ++i;
             continue;
@@ -80,9 +70,8 @@ int main(int argc, char** argv) {
                 std::fputs("mazechase: --tick-ms needs a value (see --help)\n", stderr);
                 return 2;
             }
-            std::uint32_t ms = 0;
-            if (!parseSeed(argv[i + 1], &ms) || ms < std::uint32_t{kMinTickMs} ||
-                ms > std::uint32_t{kMaxTickMs}) {
+            std::int64_t ms = 0;
+            if (!parseDecimal(argv[i + 1], kMinTickMs, kMaxTickMs, &ms)) {
                 std::fprintf(stderr, "mazechase: --tick-ms wants a whole number 10 to 100, not '%s'\n",
                              argv[i + 1]);
                 return 2;
