@@ -25,9 +25,11 @@ grep -q 'install-deps play' <<<"$plan" || fail "plain make does not install just
 grep -q -- '--target mazechase' <<<"$plan" || fail "plain make does not build the game alone: $plan"
 grep -q 'MAZECHASE_TESTS=OFF' <<<"$plan" || fail "plain make configures the tests: $plan"
 grep -q 'Entering directory' <<<"$plan" && fail "make announces the folders it enters"
-# make clean removes every build folder.
+# make clean removes every build folder the Makefile names.
 clean=$(make -n clean)
-for dir in build build-asan build-fuzz build-web; do
+dirs=$(sed -n 's/^[A-Z_]*BUILD ?= *//p' Makefile)
+[ -n "$dirs" ] || fail "the Makefile names no build folder"
+for dir in $dirs; do
     grep -qw "$dir" <<<"$clean" || fail "make clean leaves $dir"
 done
 echo "makefile_test: $(wc -w <<<"$phony") targets plan cleanly; plain make builds the game alone"
