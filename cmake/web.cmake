@@ -27,17 +27,25 @@ set_target_properties(mazesim PROPERTIES SUFFIX ".js")
 target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
+# A page of ours, index.html with PROGRAM built as DIR/mazechase.js beside it.
+function(web_page program dir)
+  set_target_properties(${program} PROPERTIES OUTPUT_NAME mazechase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${dir})
+  target_link_libraries(${program} PRIVATE mazegame)
+  target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1)
+  add_custom_command(OUTPUT ${dir}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${dir}/index.html
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
+  add_custom_target(${program}_page ALL DEPENDS ${dir}/index.html)
+endfunction()
+
 # The game for the page: the game's own loop, suspended at each sleep
 # (Asyncify) so that the browser paints and delivers keys; its arguments come
 # from the page (Module.arguments).
 add_executable(mazechase src/loop/mazechase_main.cpp src/kit/web_window.cpp)
-target_link_libraries(mazechase PRIVATE mazegame)
 target_compile_definitions(mazechase PRIVATE MAZECHASE_VERSION="${PROJECT_VERSION}")
-set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
-set_target_properties(mazechase PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
-target_link_options(mazechase PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
-  -sINITIAL_MEMORY=33554432)
-add_custom_command(OUTPUT ${WEB_SITE}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_SITE}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
-add_custom_target(page ALL DEPENDS ${WEB_SITE}/index.html)
+web_page(mazechase ${CMAKE_BINARY_DIR}/site)
+
+# The kit's window probe (it echoes every key code it reads) on the same page,
+# for the web test's keyboard cases: build-web/probe/ is a site of its own.
+add_executable(kit_window_probe tests/kit_window_probe.cpp src/kit/web_window.cpp)
+web_page(kit_window_probe ${CMAKE_BINARY_DIR}/probe)

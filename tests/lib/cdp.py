@@ -188,6 +188,11 @@ class Page:
         for ev in others:
             self.browser.events.put(ev)
 
+    def logs(self):
+        """Every console message so far, as (level, text)."""
+        self.pump()
+        return self.console
+
     def errors(self):
         """Console errors and uncaught exceptions seen so far."""
         self.pump()

@@ -31,6 +31,7 @@ GOLDEN = os.path.join(REPO, 'tests', 'data', 'golden')
 MAZESIM = os.path.abspath(os.environ['MAZESIM']) if os.environ.get('MAZESIM') else ''
 WEB_BUILD = os.path.abspath(os.environ.get('WEB_BUILD', os.path.join(REPO, 'build-web')))
 SITE = os.path.join(WEB_BUILD, 'site')
+PROBE_SITE = os.path.join(WEB_BUILD, 'probe')  # the page with the kit's key-echoing probe as its game
 NODE_MAZESIM = os.path.join(WEB_BUILD, 'mazesim.js')
 NODE = os.environ.get('NODE', 'node')
 RUN_TIMEOUT_S = 120
@@ -232,6 +233,63 @@ def case_lose(ctx):
     return 'seed %d lost after one move, then the next game' % seed
 
 
+# What the page is given, and the key codes the game must read: the same
+# codes as the desktop window's (typed text as UTF-8 bytes; Enter, Escape,
+# Backspace and Tab as their control characters), nothing for keys that type
+# nothing.
+KEY_CASES = [
+    ('letter', ('type', 'w'), [119]),
+    ('capital', ('type', 'Z'), [90]),
+    ('space', ('type', ' '), [32]),
+    ('digit', ('type', '7'), [55]),
+    ('accented letter', ('type', '\u00e9'), [0xC3, 0xA9]),
+    ('Chinese character', ('type', '\u4e2d'), [0xE4, 0xB8, 0xAD]),
+    ('Enter', ('press', 'Enter', 'Enter', 13, '\r'), [13]),
+    ('Escape', ('press', 'Escape', 'Escape', 27, None), [27]),
+    ('Backspace', ('press', 'Backspace', 'Backspace', 8, None), [8]),
+    ('Tab', ('press', 'Tab', 'Tab', 9, None), [9]),
+    ('Shift alone', ('press', 'Shift', 'ShiftLeft', 16, None), []),
+    ('arrow key', ('press', 'ArrowLeft', 'ArrowLeft', 37, None), []),
+    ('F2', ('press', 'F2', 'F2', 113, None), []),
+]
+
+
+def case_keys(ctx):
+    """Each key reaches the game's key queue with its desktop code, once; Tab
+    leaves the focus on the game."""
+    server = serve(PROBE_SITE)
+    try:
+        base = 'http://127.0.0.1:%d' % server.server_port
+        page = ctx.browser.page()
+        ctx.pages.append(page)
+        ctx.bases.append(base)
+        page.goto(base + '/')
+        if not wait_until(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
+            raise AssertionError('the probe page never got ready: %s' % page.logs()[-5:])
+        for name, action, want in KEY_CASES:
+            before = len(page.console)
+            if action[0] == 'type':
+                page.type_char(action[1])
+            else:
+                page.press(*action[1:])
+            # The probe reads keys every 10 ms; a key that yields nothing must
+            # stay silent for as long.
+            def read():
+                return [int(t.split()[1]) for _level, t in page.logs()[before:] if t.startswith('key ')]
+            wait_until(lambda: len(read()) >= max(1, len(want)), 1.0)
+            time.sleep(0.15)
+            got = read()
+            if got != want:
+                raise AssertionError('%s: the game read %s, wanted %s' % (name, got, want))
+        focus = page.eval('document.activeElement && document.activeElement.id')
+        if focus != 'canvas':
+            raise AssertionError('after the keys the focus is on %r, not on the game' % focus)
+        page.send('Page.close')
+    finally:
+        server.shutdown()
+    return '%d keys, each read as on the desktop' % len(KEY_CASES)
+
+
 def case_file_url(ctx):
     """Opened as a file the page loads nothing and says how to serve it."""
     page = ctx.browser.page()
@@ -255,13 +313,13 @@ def case_clean(ctx):
     errors, foreign = [], []
     for page in ctx.pages:
         errors += page.errors()
-        foreign += [u for u in page.requests if not u.startswith(ctx.base + '/')]
+        foreign += [u for u in page.requests if not any(u.startswith(b + '/') for b in ctx.bases)]
     if errors:
         raise AssertionError('console errors or exceptions: %s' % errors[:5])
     if foreign:
         raise AssertionError('requests to other places: %s' % foreign[:5])
-    return '%d pages, %d requests, all to %s' % (len(ctx.pages), sum(len(p.requests) for p in ctx.pages),
-                                                 ctx.base)
+    return '%d pages, %d requests, all to our own server' % (len(ctx.pages),
+                                                             sum(len(p.requests) for p in ctx.pages))
 
 
 class Context:
@@ -273,7 +331,8 @@ def main():
     parser.add_argument('--screenshot', help='write a screenshot of the page at seed 7 here')
     options = parser.parse_args()
     for path, what in ((MAZESIM, 'the native mazesim ($MAZESIM)'), (NODE_MAZESIM, 'mazesim.js'),
-                       (os.path.join(SITE, 'mazechase.wasm'), 'the page')):
+                       (os.path.join(SITE, 'mazechase.wasm'), 'the page'),
+                       (os.path.join(PROBE_SITE, 'mazechase.wasm'), 'the probe page')):
         if not path or not os.path.exists(path):
             sys.exit('web_e2e: %s is not built (%s)' % (what, path))
     results = []
@@ -296,9 +355,10 @@ def main():
         ctx = Context()
         ctx.work, ctx.pages, ctx.screenshot = work, [], options.screenshot
         ctx.base = 'http://127.0.0.1:%d' % server.server_port
+        ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose):
+            for fn in (case_first_frame, case_win, case_lose, case_keys):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
