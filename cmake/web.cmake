@@ -27,14 +27,18 @@ set_target_properties(mazesim PROPERTIES SUFFIX ".js")
 target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
-# A page of ours, index.html with PROGRAM built as DIR/mazechase.js beside it.
+# A page of ours, index.html with PROGRAM built as DIR/mazechase.js beside it
+# and the licences of the fonts the compiled-in glyphs come from.
+file(GLOB FONT_LICENSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/font-licenses/*)
 function(web_page program dir)
   set_target_properties(${program} PROPERTIES OUTPUT_NAME mazechase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${program} PRIVATE mazegame)
   target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1)
   add_custom_command(OUTPUT ${dir}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${dir}/index.html
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/font-licenses
+    COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENSES} ${dir}/font-licenses
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${FONT_LICENSES} VERBATIM)
   add_custom_target(${program}_page ALL DEPENDS ${dir}/index.html)
 endfunction()
 

@@ -10,6 +10,7 @@ import argparse
 import base64
 import functools
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -307,6 +308,23 @@ def case_file_url(ctx):
     return 'the message names make serve-web'
 
 
+def case_links(ctx):
+    """Every link on the page leads to a file the site has."""
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.goto(ctx.base + '/?seed=1')
+    links = page.wait_for("document.readyState === 'complete' && [...document.querySelectorAll('a')].map(a => a.href)",
+                          10)
+    if not links:
+        raise AssertionError('the page has no links')
+    statuses = page.eval('Promise.all(%s.map(u => fetch(u).then(r => r.status)))' % json.dumps(links))
+    bad = [(u, s) for u, s in zip(links, statuses) if s != 200 or not u.startswith(ctx.base + '/')]
+    if bad:
+        raise AssertionError('broken links: %s' % bad)
+    page.send('Page.close')
+    return '%d links, all to files of the site' % len(links)
+
+
 def case_clean(ctx):
     """No console error or uncaught exception on any page, no request to
     another host."""
@@ -358,7 +376,7 @@ def main():
         ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose, case_keys):
+            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
