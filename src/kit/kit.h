@@ -74,9 +74,18 @@ public:
     explicit IMAGE(int width = 0, int height = 0);
     int getwidth() const { return width_; }
     int getheight() const { return height_; }
-    // Row-major pixel storage, width * height entries.
-    std::uint32_t* pixels() { return pixels_.data(); }
+    // Row-major pixel storage, width * height entries. The writable form
+    // counts as a change of the image (see changes()); keep its pointer no
+    // longer than the write at hand.
+    std::uint32_t* pixels() {
+        ++changes_;
+        return pixels_.data();
+    }
     const std::uint32_t* pixels() const { return pixels_.data(); }
+    // A number that moves on whenever the pixels may have changed: every
+    // drawing call on the image and every writable pixels() moves it. Equal
+    // numbers at two moments mean the image was not written in between.
+    std::uint32_t changes() const { return changes_; }
     // The pixel at (x, y); the caller keeps x, y inside the image.
     std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     DrawState state;
@@ -84,6 +93,7 @@ public:
 private:
     int width_;
     int height_;
+    std::uint32_t changes_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
 

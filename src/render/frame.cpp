@@ -2,6 +2,7 @@
 #include "render/frame.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "render/colors.h"
 #include "render/glyphs.h"
@@ -14,34 +15,47 @@ kit::IMAGE* pBackBuffer = nullptr;
 
 namespace {
 
-// Clears the buffer to its background colour, as cleardevice does, except
-// the maze area that drawCells fills completely next: the frame comes out the
-// same while each tick writes 3 MB less.
-void clearAroundMaze(const Maze* maze) {
-    const std::int32_t right = maze->cols * maze->cellSize;   // last column the cell fills reach
-    const std::int32_t bottom = maze->rows * maze->cellSize;  // last row they reach
-    const std::int32_t w = pBackBuffer->getwidth();
-    const std::int32_t h = pBackBuffer->getheight();
-    kit::setfillcolor(pBackBuffer->state.bkColor);
-    kit::solidrectangle(right + 1, 0, w - 1, bottom);
-    kit::solidrectangle(0, bottom + 1, w - 1, h - 1);
+// Draws a horizontal or vertical line of the pen, only where it lies inside q.
+void lineWithin(const FrameRect& q, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    const FrameRect part = rectMeet(q, {x1, y1, x2, y2});
+    if (!rectEmpty(part)) kit::line(part.l, part.t, part.r, part.b);
 }
 
-// The cell pass: every cell filled dark grey one pixel larger than the cell
-// (to its right and below), then its walls drawn in the order top, right,
-// bottom, left, cells row by row. A later cell's fill covers what an earlier
-// cell drew on their shared edge, so a pixel ends up white exactly when the
-// last cell whose fill reaches it, the cell (min(y / cs, rows - 1),
-// min(x / cs, cols - 1)), has a wall line through it. The pass therefore fills
-// the maze area once and draws, of each cell's walls, only the pixels that no
-// later fill covers: the same picture, without writing most pixels twice.
-void drawCells(const Maze* maze) {
+// The ground of a frame, only inside q: the background right of and below the
+// cell fills, and the cell pass. The cell pass fills every cell dark grey one
+// pixel larger than the cell (to its right and below), then draws its walls
+// in the order top, right, bottom, left, cells row by row. A later cell's
+// fill covers what an earlier cell drew on their shared edge, so a pixel ends
+// up white exactly when the last cell whose fill reaches it, the cell
+// (min(y / cs, rows - 1), min(x / cs, cols - 1)), has a wall line through it.
+// So the maze area is filled once and, of each cell's walls, only the pixels
+// that no later fill covers are drawn: the same picture, without writing most
+// pixels twice, and the background is cleared only outside the fills. Wants
+// the pen white, solid and 1 pixel thick.
+void drawGroundWithin(const Maze* maze, const FrameRect& q) {
     const std::int32_t cs = maze->cellSize;
+    const std::int32_t right = maze->cols * cs;
+    const std::int32_t bottom = maze->rows * cs;
+    const std::int32_t w = pBackBuffer->getwidth();
+    const std::int32_t h = pBackBuffer->getheight();
+    const FrameRect aside[2] = {rectMeet(q, {right + 1, 0, w - 1, bottom}),
+                                rectMeet(q, {0, bottom + 1, w - 1, h - 1})};
+    kit::setfillcolor(pBackBuffer->state.bkColor);
+    for (const FrameRect& part : aside) {
+        if (!rectEmpty(part)) kit::solidrectangle(part.l, part.t, part.r, part.b);
+    }
+    const FrameRect m = rectMeet(q, {0, 0, right, bottom});
+    if (rectEmpty(m)) return;
     kit::setfillcolor(kDarkGrey);
-    kit::solidrectangle(0, 0, maze->cols * cs, maze->rows * cs);
-    for (std::int32_t r = 0; r < maze->rows; ++r) {
+    kit::solidrectangle(m.l, m.t, m.r, m.b);
+    // Cell (r, c) keeps wall pixels in [c cs, c cs + cs] x [r cs, r cs + cs].
+    const std::int32_t r0 = m.t / cs > 0 ? m.t / cs - 1 : 0;
+    const std::int32_t c0 = m.l / cs > 0 ? m.l / cs - 1 : 0;
+    const std::int32_t r1 = m.b / cs < maze->rows - 1 ? m.b / cs : maze->rows - 1;
+    const std::int32_t c1 = m.r / cs < maze->cols - 1 ? m.r / cs : maze->cols - 1;
+    for (std::int32_t r = r0; r <= r1; ++r) {
         const bool lastRow = r == maze->rows - 1;
-        for (std::int32_t c = 0; c < maze->cols; ++c) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
             const bool lastCol = c == maze->cols - 1;
             const Cell* cell = &maze->cells[r][c];
             const std::int32_t x = c * cs;
@@ -49,10 +63,10 @@ void drawCells(const Maze* maze) {
             // Ends of the kept parts: the far corner stays only where no later cell follows.
             const std::int32_t xEnd = lastCol ? x + cs : x + cs - 1;
             const std::int32_t yEnd = lastRow ? y + cs : y + cs - 1;
-            if (cell->walls[kUp]) kit::line(x, y, xEnd, y);
-            if (cell->walls[kRight] && lastCol) kit::line(x + cs, y, x + cs, yEnd);
-            if (cell->walls[kDown] && lastRow) kit::line(x, y + cs, xEnd, y + cs);
-            if (cell->walls[kLeft]) kit::line(x, y, x, yEnd);
+            if (cell->walls[kUp]) lineWithin(m, x, y, xEnd, y);
+            if (cell->walls[kRight] && lastCol) lineWithin(m, x + cs, y, x + cs, yEnd);
+            if (cell->walls[kDown] && lastRow) lineWithin(m, x, y + cs, xEnd, y + cs);
+            if (cell->walls[kLeft]) lineWithin(m, x, y, x, yEnd);
         }
     }
 }
@@ -69,45 +83,432 @@ void drawItemPass(const Maze* maze, std::int32_t Cell::*flag,
 }
 
 // A marker square of half a cell's side, a quarter cell in from the corner.
-void drawMarker(const Maze* maze, std::int32_t row, std::int32_t col, std::uint32_t color) {
+FrameRect markerSquare(const Maze* maze, std::int32_t row, std::int32_t col) {
     const std::int32_t cs = maze->cellSize;
     const std::int32_t x = col * cs + cs / 4;
     const std::int32_t y = row * cs + cs / 4;
-    kit::setfillcolor(color);
-    kit::solidrectangle(x, y, x + cs / 2, y + cs / 2);
+    return {x, y, x + cs / 2, y + cs / 2};
 }
 
-}  // namespace
+void drawMarker(const Maze* maze, std::int32_t row, std::int32_t col, std::uint32_t color) {
+    const FrameRect square = markerSquare(maze, row, col);
+    kit::setfillcolor(color);
+    kit::solidrectangle(square.l, square.t, square.r, square.b);
+}
 
-void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
-                      std::int32_t countdownValue) {
-    const std::int32_t cs = maze->cellSize;
-    kit::SetWorkingImage(pBackBuffer);
-    clearAroundMaze(maze);
+// Where a sprite's top-left corner lies on its cell.
+std::int32_t spriteX(const Maze* maze, std::int32_t col) {
+    return col * maze->cellSize + (maze->cellSize - kSpriteSize) / 2;
+}
+std::int32_t spriteY(const Maze* maze, std::int32_t row) {
+    return row * maze->cellSize + (maze->cellSize - kSpriteSize) / 2;
+}
+
+// The countdown digit: its text's top-left corner, its height, and the box
+// that a single digit's glyph stays inside (a few pixels to spare round the
+// character cell).
+constexpr std::int32_t kCountdownHeight = 40;
+constexpr std::int32_t kCountdownSpare = 4;
+std::int32_t countdownX(const Maze* maze) {
+    return maze->cols * maze->cellSize / 2 - 20;
+}
+std::int32_t countdownY(const Maze* maze) {
+    return maze->rows * maze->cellSize / 2 - 20;
+}
+FrameRect countdownReach(const Maze* maze) {
+    const std::int32_t x = countdownX(maze);
+    const std::int32_t y = countdownY(maze);
+    return {x - kCountdownSpare, y - kCountdownSpare, x + kCountdownHeight + kCountdownSpare,
+            y + kCountdownHeight + kCountdownSpare};
+}
+
+void drawCountdown(const Maze* maze, std::int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    kit::settextcolor(kDarkRed);
+    kit::settextstyle(kCountdownHeight, 0, "Arial");
+    kit::setbkmode(kit::TRANSPARENT);
+    kit::outtextxy(countdownX(maze), countdownY(maze), text);
+}
+
+// The whole composition from nothing: background, cell pass, the three glyph
+// passes, markers, sprites, panel and countdown, in this stacking order.
+void composeWhole(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
+                  std::int32_t countdownShown, std::int32_t countdownValue) {
     kit::setlinecolor(kWhite);
     kit::setlinestyle(kit::PS_SOLID, 1);
-
-    drawCells(maze);
+    drawGroundWithin(maze, {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1});
     drawItemPass(maze, &Cell::hasBlackHole, drawBlackHole);
     drawItemPass(maze, &Cell::hasSword, drawSword);
     drawItemPass(maze, &Cell::hasPoison, drawPoison);
     drawMarker(maze, maze->startRow, maze->startCol, kGreen);
     drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
 
-    const std::int32_t inset = (cs - kSpriteSize) / 2;
-    drawPlayerImage(player, player->col * cs + inset, player->row * cs + inset);
-    if (robot->active) drawRobotImage(robot, robot->col * cs + inset, robot->row * cs + inset);
+    drawPlayerImage(player, spriteX(maze, player->col), spriteY(maze, player->row));
+    if (robot->active) drawRobotImage(robot, spriteX(maze, robot->col), spriteY(maze, robot->row));
 
-    drawInfoPanel(maze, player, robot);
+    drawPanelText(maze, panel);
 
-    if (showCountdown && !robot->active) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(countdownValue));
-        kit::settextcolor(kDarkRed);
-        kit::settextstyle(40, 0, "Arial");
-        kit::setbkmode(kit::TRANSPARENT);
-        kit::outtextxy(maze->cols * cs / 2 - 20, maze->rows * cs / 2 - 20, text);
+    if (countdownShown) drawCountdown(maze, countdownValue);
+}
+
+// ---- composing what changed --------------------------------------------------
+//
+// The back buffer keeps the last frame. A new frame is the same as the last
+// one except inside the rectangles where something it is drawn from changed:
+// a cell's walls, an actor's place, rings or image, a panel line, the
+// countdown, and every glyph cell of this frame and the last (their sparkles
+// are drawn anew each time). Those rectangles are composed again: the ground
+// (background, cell fills and walls) exactly inside them, then every drawing
+// that reaches into them, whole and in the order of the whole composition.
+// A drawing that reaches into a rectangle is redrawn whole, so its own reach
+// joins the rectangles, until no drawing lies partly inside them; then every
+// pixel outside them keeps the last frame's value and every pixel inside gets
+// what the whole composition would give. The glyph passes run over every
+// glyph as in the whole composition, so the random draws are the same.
+
+// What a cell draws from: its four walls (bits 0-3 by direction) and its
+// items (black hole, sword, poison).
+constexpr std::uint8_t kBlackHoleBit = 0x10;
+constexpr std::uint8_t kSwordBit = 0x20;
+constexpr std::uint8_t kPoisonBit = 0x40;
+constexpr std::uint8_t kItemBits = kBlackHoleBit | kSwordBit | kPoisonBit;
+
+std::uint8_t cellLook(const Cell* cell) {
+    std::uint8_t look = 0;
+    for (std::int32_t d = 0; d < 4; ++d) {
+        if (cell->walls[d]) look = static_cast<std::uint8_t>(look | (1 << d));
     }
+    if (cell->hasBlackHole) look |= kBlackHoleBit;
+    if (cell->hasSword) look |= kSwordBit;
+    if (cell->hasPoison) look |= kPoisonBit;
+    return look;
+}
+
+// What an actor's drawing depends on, besides its image.
+struct ActorLook {
+    std::int32_t shown;
+    std::int32_t row;
+    std::int32_t col;
+    std::int32_t rings[3];
+};
+
+bool sameLook(const ActorLook& a, const ActorLook& b) {
+    return a.shown == b.shown && a.row == b.row && a.col == b.col && a.rings[0] == b.rings[0] &&
+           a.rings[1] == b.rings[1] && a.rings[2] == b.rings[2];
+}
+
+ActorLook playerLook(const Player* player) {
+    return {1, player->row, player->col, {player->hasSword, player->isPoisoned, player->isBoosting}};
+}
+
+ActorLook robotLook(const Robot* robot) {
+    if (!robot->active) return {0, 0, 0, {0, 0, 0}};
+    return {1, robot->row, robot->col, {robot->speedDoubled, robot->isPoisoned, robot->isBoosting}};
+}
+
+constexpr FrameRect kNowhere = {0, 0, -1, -1};
+
+FrameRect playerReach(const Maze* maze, const Player* player) {
+    return playerImageReach(player, spriteX(maze, player->col), spriteY(maze, player->row));
+}
+
+FrameRect robotReach(const Maze* maze, const Robot* robot) {
+    if (!robot->active) return kNowhere;
+    return robotImageReach(robot, spriteX(maze, robot->col), spriteY(maze, robot->row));
+}
+
+using SpriteImage = std::uint32_t[kSpriteSize][kSpriteSize];
+
+// The last composed frame: what it was drawn from and where its drawings lie.
+struct LastFrame {
+    bool valid;
+    const kit::IMAGE* image;
+    std::uint32_t imageChanges;  // the buffer's change count right after it
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t rows;
+    std::int32_t cols;
+    std::int32_t cellSize;
+    std::int32_t startRow;
+    std::int32_t startCol;
+    std::int32_t endRow;
+    std::int32_t endCol;
+    std::uint8_t cells[kMaxRows][kMaxCols];
+    ActorLook player;
+    ActorLook robot;
+    FrameRect playerReach;
+    FrameRect robotReach;
+    SpriteImage playerImage;
+    SpriteImage robotImage;
+    PanelText panel;
+    std::int32_t countdownShown;
+    std::int32_t countdownValue;
+};
+LastFrame last;
+// Places drawn over the last frame since its composition (drawPlayerOverFrame).
+constexpr std::int32_t kMaxDrawnOver = 16;
+FrameRect drawnOver[kMaxDrawnOver];
+std::int32_t drawnOverCount = 0;
+std::int32_t wholeFrames = 0;
+CompositionCounts counts = {0, 0};
+
+// Past this many cells with new walls (a new maze), the whole frame is cheaper.
+constexpr std::int32_t kMaxWallCells = 24;
+
+// The rectangles of a frame that are composed again, clipped to the buffer.
+constexpr std::int32_t kMaxRects = 128;
+struct Changes {
+    FrameRect bounds;
+    FrameRect rects[kMaxRects];
+    std::int32_t count;
+    bool overflow;  // more than fit: the whole frame instead
+
+    void add(const FrameRect& r) {
+        const FrameRect clipped = rectMeet(r, bounds);
+        if (rectEmpty(clipped)) return;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (rectHolds(rects[i], clipped)) return;
+        }
+        if (count == kMaxRects) {
+            overflow = true;
+            return;
+        }
+        rects[count++] = clipped;
+    }
+
+    bool meets(const FrameRect& r) const {
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (rectsMeet(rects[i], r)) return true;
+        }
+        return false;
+    }
+
+    std::int64_t area() const {
+        std::int64_t sum = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            sum += static_cast<std::int64_t>(rects[i].r - rects[i].l + 1) * (rects[i].b - rects[i].t + 1);
+        }
+        return sum;
+    }
+};
+
+// The drawings after the glyph passes, each redrawn whole when it reaches
+// into the changed rectangles; the glyphs are redrawn every frame.
+enum Overlay : std::int32_t {
+    kStartMarker,
+    kExitMarker,
+    kPlayerSprite,
+    kRobotSprite,
+    kCountdownDigit,
+    kFirstPanelLine,
+    kOverlays = kFirstPanelLine + kPanelLines
+};
+
+struct Plan {
+    Changes changes;
+    FrameRect reach[kOverlays];
+    bool redraw[kOverlays];
+};
+
+bool lastFrameStands(const Maze* maze) {
+    return last.valid && last.image == pBackBuffer && last.imageChanges == pBackBuffer->changes() &&
+           last.width == pBackBuffer->getwidth() && last.height == pBackBuffer->getheight() &&
+           last.rows == maze->rows && last.cols == maze->cols && last.cellSize == maze->cellSize &&
+           last.startRow == maze->startRow && last.startCol == maze->startCol &&
+           last.endRow == maze->endRow && last.endCol == maze->endCol;
+}
+
+// Works out what to compose again; false when the whole frame should be.
+bool planChanges(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
+                 std::int32_t countdownShown, std::int32_t countdownValue, Plan* plan) {
+    if (wholeFrames || !lastFrameStands(maze)) return false;
+    if (countdownShown && (countdownValue < 0 || countdownValue > 9)) return false;
+    const std::int32_t cs = maze->cellSize;
+    Changes* changes = &plan->changes;
+    changes->bounds = {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1};
+    changes->count = 0;
+    changes->overflow = false;
+
+    std::int32_t wallCells = 0;
+    for (std::int32_t r = 0; r < maze->rows; ++r) {
+        for (std::int32_t c = 0; c < maze->cols; ++c) {
+            const std::uint8_t now = cellLook(&maze->cells[r][c]);
+            const std::uint8_t before = last.cells[r][c];
+            if (((now ^ before) & ~kItemBits) != 0 && ++wallCells > kMaxWallCells) return false;
+            if (((now | before) & kItemBits) != 0 || now != before)
+                changes->add(glyphReach(c * cs, r * cs, cs));
+        }
+    }
+
+    for (std::int32_t i = 0; i < drawnOverCount; ++i) changes->add(drawnOver[i]);
+
+    plan->reach[kPlayerSprite] = playerReach(maze, player);
+    if (!sameLook(playerLook(player), last.player) ||
+        std::memcmp(last.playerImage, player->image, sizeof last.playerImage) != 0) {
+        changes->add(last.playerReach);
+        changes->add(plan->reach[kPlayerSprite]);
+    }
+    plan->reach[kRobotSprite] = robotReach(maze, robot);
+    if (!sameLook(robotLook(robot), last.robot) ||
+        std::memcmp(last.robotImage, robot->image, sizeof last.robotImage) != 0) {
+        changes->add(last.robotReach);
+        changes->add(plan->reach[kRobotSprite]);
+    }
+
+    plan->reach[kCountdownDigit] = countdownShown ? countdownReach(maze) : kNowhere;
+    if (countdownShown != last.countdownShown || (countdownShown && countdownValue != last.countdownValue)) {
+        changes->add(countdownReach(maze));
+    }
+
+    const std::int32_t width = pBackBuffer->getwidth();
+    for (std::int32_t i = 0; i < kPanelLines; ++i) {
+        plan->reach[kFirstPanelLine + i] = panelLineReach(maze, &panel->lines[i], width);
+        if (!samePanelLine(&panel->lines[i], &last.panel.lines[i])) {
+            changes->add(panelLineReach(maze, &last.panel.lines[i], width));
+            changes->add(plan->reach[kFirstPanelLine + i]);
+        }
+    }
+    plan->reach[kStartMarker] = markerSquare(maze, maze->startRow, maze->startCol);
+    plan->reach[kExitMarker] = markerSquare(maze, maze->endRow, maze->endCol);
+
+    // Every drawing that reaches into a changed rectangle is drawn again
+    // whole, so its reach is composed again too.
+    for (bool& redraw : plan->redraw) redraw = false;
+    for (bool grew = true; grew && !changes->overflow;) {
+        grew = false;
+        for (std::int32_t i = 0; i < kOverlays; ++i) {
+            if (plan->redraw[i] || !changes->meets(plan->reach[i])) continue;
+            plan->redraw[i] = true;
+            changes->add(plan->reach[i]);
+            grew = true;
+        }
+    }
+    if (changes->overflow) return false;
+    // Past half the window, rectangles that overlap cost more than the whole frame.
+    return changes->area() * 2 < static_cast<std::int64_t>(width) * pBackBuffer->getheight();
+}
+
+void composeChanges(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
+                    std::int32_t countdownShown, std::int32_t countdownValue, const Plan* plan) {
+    const Changes& changes = plan->changes;
+    kit::setlinecolor(kWhite);
+    kit::setlinestyle(kit::PS_SOLID, 1);
+    for (std::int32_t i = 0; i < changes.count; ++i) drawGroundWithin(maze, changes.rects[i]);
+
+    drawItemPass(maze, &Cell::hasBlackHole, drawBlackHole);
+    drawItemPass(maze, &Cell::hasSword, drawSword);
+    drawItemPass(maze, &Cell::hasPoison, drawPoison);
+    if (plan->redraw[kStartMarker]) drawMarker(maze, maze->startRow, maze->startCol, kGreen);
+    if (plan->redraw[kExitMarker]) drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
+
+    if (plan->redraw[kPlayerSprite]) {
+        drawPlayerImage(player, spriteX(maze, player->col), spriteY(maze, player->row));
+    }
+    if (plan->redraw[kRobotSprite]) {
+        drawRobotImage(robot, spriteX(maze, robot->col), spriteY(maze, robot->row));
+    }
+
+    // The panel's outline as kit::rectangle draws it with the solid pen.
+    const FrameRect o = panelOutline(maze);
+    kit::setlinecolor(kWhite);
+    for (std::int32_t i = 0; i < changes.count; ++i) {
+        const FrameRect& q = changes.rects[i];
+        if (!rectsMeet(q, o)) continue;
+        lineWithin(q, o.l, o.t, o.r, o.t);
+        lineWithin(q, o.l, o.b, o.r, o.b);
+        lineWithin(q, o.l, o.t, o.l, o.b);
+        lineWithin(q, o.r, o.t, o.r, o.b);
+    }
+    beginPanelText();
+    for (std::int32_t i = 0; i < kPanelLines; ++i) {
+        if (plan->redraw[kFirstPanelLine + i]) drawPanelLine(&panel->lines[i]);
+    }
+
+    if (plan->redraw[kCountdownDigit]) {
+        drawCountdown(maze, countdownValue);
+    } else if (countdownShown) {
+        // The drawing state that the digit leaves.
+        kit::settextcolor(kDarkRed);
+        kit::settextstyle(kCountdownHeight, 0, "Arial");
+    }
+    // The fill colour that the whole composition leaves: the exit marker's.
+    kit::setfillcolor(kDarkRed);
+}
+
+void remember(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
+              std::int32_t countdownShown, std::int32_t countdownValue) {
+    last.valid = true;
+    last.image = pBackBuffer;
+    last.imageChanges = pBackBuffer->changes();
+    last.width = pBackBuffer->getwidth();
+    last.height = pBackBuffer->getheight();
+    last.rows = maze->rows;
+    last.cols = maze->cols;
+    last.cellSize = maze->cellSize;
+    last.startRow = maze->startRow;
+    last.startCol = maze->startCol;
+    last.endRow = maze->endRow;
+    last.endCol = maze->endCol;
+    for (std::int32_t r = 0; r < maze->rows; ++r) {
+        for (std::int32_t c = 0; c < maze->cols; ++c) last.cells[r][c] = cellLook(&maze->cells[r][c]);
+    }
+    last.player = playerLook(player);
+    last.robot = robotLook(robot);
+    last.playerReach = playerReach(maze, player);
+    last.robotReach = robotReach(maze, robot);
+    std::memcpy(last.playerImage, player->image, sizeof last.playerImage);
+    std::memcpy(last.robotImage, robot->image, sizeof last.robotImage);
+    last.panel = *panel;
+    last.countdownShown = countdownShown;
+    last.countdownValue = countdownValue;
+    drawnOverCount = 0;
+}
+
+// Draws the player's sprite and rings with their top-left corner at (x, y)
+// over the frame in the back buffer and returns with the window surface
+// selected. The next composition takes that place for changed.
+void drawPlayerOverFrame(const Player* player, std::int32_t x, std::int32_t y) {
+    // Only a frame that stands as composed can be mended where it was drawn over.
+    const bool stands =
+        last.valid && last.image == pBackBuffer && last.imageChanges == pBackBuffer->changes();
+    kit::SetWorkingImage(pBackBuffer);
+    drawPlayerImage(player, x, y);
+    kit::SetWorkingImage(nullptr);
+    if (!stands) return;
+    if (drawnOverCount == kMaxDrawnOver) {
+        last.valid = false;
+        return;
+    }
+    drawnOver[drawnOverCount++] = playerImageReach(player, x, y);
+    last.imageChanges = pBackBuffer->changes();
+}
+
+}  // namespace
+
+void setWholeFrames(std::int32_t on) {
+    wholeFrames = on;
+}
+
+CompositionCounts compositionCounts() {
+    return counts;
+}
+
+void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
+                      std::int32_t countdownValue) {
+    kit::SetWorkingImage(pBackBuffer);
+    const std::int32_t countdownShown = showCountdown && !robot->active ? 1 : 0;
+    PanelText panel;
+    panelText(maze, player, robot, &panel);
+    static Plan plan;
+    if (planChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan)) {
+        composeChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
+    } else {
+        composeWhole(maze, player, robot, &panel, countdownShown, countdownValue);
+        ++counts.whole;
+    }
+    ++counts.frames;
+    remember(maze, player, robot, &panel, countdownShown, countdownValue);
     kit::SetWorkingImage(nullptr);
 }
 
@@ -125,8 +526,6 @@ void drawSlideFrame(const Maze* maze, const Player* player, const Robot* robot, 
                     std::int32_t drawCol) {
     const std::int32_t inset = (maze->cellSize - kSpriteSize) / 2;
     drawMazeToBuffer(maze, player, robot, 0, 0);
-    kit::SetWorkingImage(pBackBuffer);
-    drawPlayerImage(player, drawCol * maze->cellSize + inset, drawRow * maze->cellSize + inset);
-    kit::SetWorkingImage(nullptr);
+    drawPlayerOverFrame(player, drawCol * maze->cellSize + inset, drawRow * maze->cellSize + inset);
     presentBuffer();
 }

@@ -16,9 +16,23 @@ extern kit::IMAGE* pBackBuffer;
 // Composes a complete frame into the back buffer: cells and walls, item
 // glyphs, markers, player, robot while active, panel, and the countdown digit
 // when showCountdown is set and the robot not active. Returns with the window
-// surface selected; nothing reaches the screen until presentBuffer.
+// surface selected; nothing reaches the screen until presentBuffer. Whatever
+// was drawn into the back buffer after the last composition is gone from the
+// new frame, as if it had been composed from black.
 void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
                       std::int32_t countdownValue);
+// With on set, every composition draws the whole frame from nothing, as the
+// first one does; otherwise a composition draws again only what changed since
+// the last one, and the whole frame when it cannot tell. The frame and the
+// random draws are the same either way; the switch is for comparisons.
+void setWholeFrames(std::int32_t on);
+// How many compositions ran since the program started, and how many of them
+// drew the whole frame.
+struct CompositionCounts {
+    std::uint32_t frames;
+    std::uint32_t whole;
+};
+CompositionCounts compositionCounts();
 // Copies the whole back buffer onto the working image (the window surface at
 // every call site) at (0, 0).
 void presentBuffer();

@@ -239,3 +239,7 @@ void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
         plotInside(box, 0, cx + offsetX(angle, radius), cy + offsetY(angle, radius), kLightGreen);
     }
 }
+
+FrameRect glyphReach(std::int32_t x, std::int32_t y, std::int32_t size) {
+    return {x, y, x + size, y + size};
+}

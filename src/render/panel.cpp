@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kit/kit.h"
 #include "render/colors.h"
@@ -29,27 +30,33 @@ std::int32_t activeCount(const Item* table, std::int32_t count) {
     return active;
 }
 
-// Writes the panel's lines one under the other at x, starting at y 10.
+// Collects the panel's lines one under the other at x, starting at y 10.
 struct PanelWriter {
+    PanelText* out;
     std::int32_t x;
     std::int32_t y;
+    std::int32_t count;
 
-    // Moves down by step, then draws text in color; a line in another colour
-    // than white sets the colour back to white afterwards.
+    // Moves down by step and takes text in color as the next line.
     void line(std::int32_t step, const char* text, std::uint32_t color) {
         y += step;
-        if (color != kWhite) kit::setcolor(color);
-        kit::outtextxy(x, y, text);
-        if (color != kWhite) kit::setcolor(kWhite);
+        PanelLine* l = &out->lines[count++];
+        l->x = x;
+        l->y = y;
+        l->color = color;
+        std::snprintf(l->text, sizeof l->text, "%s", text);
     }
 };
 
 constexpr std::int32_t kHeadingStep = 30;
 constexpr std::int32_t kFirstLineStep = 25;
 constexpr std::int32_t kItemStep = 20;
+constexpr std::int32_t kTextHeight = 20;
+// Rows above and below a line's character cell that its glyphs may still reach.
+constexpr std::int32_t kTextSpare = 3;
 
 void boostLine(PanelWriter* out, const Player* player) {
-    char text[64];
+    char text[kPanelTextBytes];
     if (player->isBoosting) {
         std::snprintf(text, sizeof text, "加速中: %d秒",
                       static_cast<int>(secondsLeft(player->boostStart, player->boostDuration)));
@@ -69,14 +76,14 @@ void distanceLine(PanelWriter* out, const Player* player, const Robot* robot) {
         return;
     }
     const std::int32_t d = manhattanDistance(player->row, player->col, robot->row, robot->col);
-    char text[64];
+    char text[kPanelTextBytes];
     std::snprintf(text, sizeof text, "距离: %d 格", static_cast<int>(d));
     const std::uint32_t color = d <= 3 ? kDarkRed : d <= 6 ? kYellow : kGreen;
     out->line(kFirstLineStep, text, color);
 }
 
 void itemLines(PanelWriter* out) {
-    char text[64];
+    char text[kPanelTextBytes];
     std::snprintf(text, sizeof text, "黑洞: %d", static_cast<int>(activeCount(blackHoles, blackHoleCount)));
     out->line(kFirstLineStep, text, kWhite);
     std::snprintf(text, sizeof text, "宝剑: %d", static_cast<int>(activeCount(swords, swordCount)));
@@ -113,19 +120,8 @@ void playerStatusLine(PanelWriter* out, const Player* player) {
 
 }  // namespace
 
-void drawInfoPanel(const Maze* maze, const Player* player, const Robot* robot) {
-    const std::int32_t cs = maze->cellSize;
-    const std::int32_t px = maze->cols * cs + 10;
-    const std::int32_t pw = infoPanelWidth - 20;
-    PanelWriter out = {px, 10};
-
-    kit::setlinecolor(kWhite);
-    kit::rectangle(px - 5, out.y - 5, px + pw + 5, maze->rows * cs - 5);
-
-    kit::setcolor(kWhite);
-    kit::settextstyle(20, 0, "宋体");
-    kit::setbkmode(kit::TRANSPARENT);
-
+void panelText(const Maze* maze, const Player* player, const Robot* robot, PanelText* text) {
+    PanelWriter out = {text, maze->cols * maze->cellSize + 10, 10, 0};
     out.line(0, "=== 游戏信息 ===", kWhite);
     out.line(kHeadingStep, "【加速状态】", kWhite);
     boostLine(&out, player);
@@ -139,4 +135,46 @@ void drawInfoPanel(const Maze* maze, const Player* player, const Robot* robot) {
     playerStatusLine(&out, player);
     out.line(kHeadingStep, "【控制说明】", kWhite);
     out.line(kFirstLineStep, "WASD: 移动/加速", kWhite);
+}
+
+bool samePanelLine(const PanelLine* a, const PanelLine* b) {
+    return a->x == b->x && a->y == b->y && a->color == b->color && std::strcmp(a->text, b->text) == 0;
+}
+
+FrameRect panelOutline(const Maze* maze) {
+    const std::int32_t px = maze->cols * maze->cellSize + 10;
+    const std::int32_t pw = infoPanelWidth - 20;
+    return {px - 5, 5, px + pw + 5, maze->rows * maze->cellSize - 5};
+}
+
+void beginPanelText() {
+    kit::setcolor(kWhite);
+    kit::settextstyle(kTextHeight, 0, "宋体");
+    kit::setbkmode(kit::TRANSPARENT);
+}
+
+void drawPanelLine(const PanelLine* line) {
+    // A line in another colour than white sets the colour back to white afterwards.
+    if (line->color != kWhite) kit::setcolor(line->color);
+    kit::outtextxy(line->x, line->y, line->text);
+    if (line->color != kWhite) kit::setcolor(kWhite);
+}
+
+FrameRect panelLineReach(const Maze* maze, const PanelLine* line, std::int32_t windowWidth) {
+    return {maze->cols * maze->cellSize + 1, line->y - kTextSpare, windowWidth - 1,
+            line->y + kTextHeight - 1 + kTextSpare};
+}
+
+void drawPanelText(const Maze* maze, const PanelText* text) {
+    const FrameRect outline = panelOutline(maze);
+    kit::setlinecolor(kWhite);
+    kit::rectangle(outline.l, outline.t, outline.r, outline.b);
+    beginPanelText();
+    for (const PanelLine& line : text->lines) drawPanelLine(&line);
+}
+
+void drawInfoPanel(const Maze* maze, const Player* player, const Robot* robot) {
+    PanelText text;
+    panelText(maze, player, robot, &text);
+    drawPanelText(maze, &text);
 }

@@ -76,6 +76,20 @@ constexpr Ring kDoubledRing = {kDarkRed, 18, 2};
 constexpr Ring kRobotPoisonRing = {kGreen, 21, 2};
 constexpr Ring kRobotBoostRing = {kDarkCyan, 24, 2};
 
+// The image's square joined with the ring's outline, which a 2-pixel pen
+// widens by one pixel to the right and below.
+FrameRect withRing(const FrameRect& reach, std::int32_t x, std::int32_t y, const Ring& ring) {
+    const std::int32_t cx = x + kSpriteSize / 2;
+    const std::int32_t cy = y + kSpriteSize / 2;
+    const std::int32_t wide = ring.thickness - 1;
+    return rectJoin(reach,
+                    {cx - ring.radius, cy - ring.radius, cx + ring.radius + wide, cy + ring.radius + wide});
+}
+
+FrameRect imageSquare(std::int32_t x, std::int32_t y) {
+    return {x, y, x + kSpriteSize - 1, y + kSpriteSize - 1};
+}
+
 }  // namespace
 
 void initPlayerImage(Player* player) {
@@ -107,4 +121,20 @@ void drawRobotImage(const Robot* robot, std::int32_t x, std::int32_t y) {
     if (robot->speedDoubled) drawRing(x, y, kDoubledRing);
     if (robot->isPoisoned) drawRing(x, y, kRobotPoisonRing);
     if (robot->isBoosting) drawRing(x, y, kRobotBoostRing);
+}
+
+FrameRect playerImageReach(const Player* player, std::int32_t x, std::int32_t y) {
+    FrameRect reach = imageSquare(x, y);
+    if (player->hasSword) reach = withRing(reach, x, y, kSwordRing);
+    if (player->isPoisoned) reach = withRing(reach, x, y, kPlayerPoisonRing);
+    if (player->isBoosting) reach = withRing(reach, x, y, kPlayerBoostRing);
+    return reach;
+}
+
+FrameRect robotImageReach(const Robot* robot, std::int32_t x, std::int32_t y) {
+    FrameRect reach = imageSquare(x, y);
+    if (robot->speedDoubled) reach = withRing(reach, x, y, kDoubledRing);
+    if (robot->isPoisoned) reach = withRing(reach, x, y, kRobotPoisonRing);
+    if (robot->isBoosting) reach = withRing(reach, x, y, kRobotBoostRing);
+    return reach;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "render/rect.h"
+
 struct Player;
 struct Robot;
 
@@ -14,3 +16,7 @@ void initRobotImage(Robot* robot);
 // Leaves the pen solid and 1 pixel thick.
 void drawPlayerImage(const Player* player, std::int32_t x, std::int32_t y);
 void drawRobotImage(const Robot* robot, std::int32_t x, std::int32_t y);
+// Every pixel that drawPlayerImage / drawRobotImage with the same arguments
+// can set: the image's square and the rings that the record's statuses show.
+FrameRect playerImageReach(const Player* player, std::int32_t x, std::int32_t y);
+FrameRect robotImageReach(const Robot* robot, std::int32_t x, std::int32_t y);
