@@ -33,7 +33,8 @@ file(GLOB FONT_LICENSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/font-licenses
 function(web_page program dir)
   set_target_properties(${program} PROPERTIES OUTPUT_NAME mazechase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${program} PRIVATE mazegame)
-  target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1)
+  # EXIT_RUNTIME: a main that returns (a bad address argument) reaches the page's onExit.
+  target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
   add_custom_command(OUTPUT ${dir}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${dir}/index.html
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/font-licenses

@@ -21,7 +21,8 @@
 // The canvas side, in the page's JavaScript. The page's Module may carry
 // onWindowOpen(w, h), called once the canvas has the surface's size.
 // mazeFrames counts the presents that reached the canvas and mazeFirstFrameMs
-// holds performance.now() at the first, for the page's tests and benchmarks.
+// holds performance.now() at the first; once a benchmark has set
+// mazeFrameTimes to an array, the time of every present is added to it.
 
 // clang-format off
 EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
@@ -49,6 +50,7 @@ EM_JS(void, webShowRows, (const std::uint8_t* rgba, int w, int h, int y, int row
 
 EM_JS(void, webFrameShown, (), {
     if (Module.mazeFrames++ === 0) Module.mazeFirstFrameMs = performance.now();
+    if (Module.mazeFrameTimes) Module.mazeFrameTimes.push(performance.now());
 });
 
 // Makes the w x h RGBA pixels at rgba the page's icon.

@@ -308,6 +308,24 @@ def case_file_url(ctx):
     return 'the message names make serve-web'
 
 
+def case_bad_address(ctx):
+    """A seed or tick the game refuses: the page shows the game's own message
+    instead of a maze."""
+    for query, want in (('seed=12x', "--seed wants a whole number 0 to 4294967295, not '12x'"),
+                        ('seed=1&tick-ms=5', "--tick-ms wants a whole number 10 to 100, not '5'")):
+        page = ctx.browser.page()
+        ctx.pages.append(page)
+        page.goto('%s/?%s' % (ctx.base, query))
+        shown = page.wait_for("(() => { const m = document.getElementById('message');"
+                              " return m && getComputedStyle(m).display !== 'none' && m.textContent; })()", 10)
+        if not shown or want not in shown:
+            raise AssertionError('?%s: the page says %r' % (query, shown))
+        if page.eval('Module.mazeFrames'):
+            raise AssertionError('?%s: the game drew a frame' % query)
+        page.send('Page.close')
+    return 'the game\'s message, no frame'
+
+
 def case_links(ctx):
     """Every link on the page leads to a file the site has."""
     page = ctx.browser.page()
@@ -376,7 +394,7 @@ def main():
         ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links):
+            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_bad_address):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
