@@ -53,7 +53,7 @@ test-asan: deps ## run every test built with ASan + UBSan (in build-asan)
 	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The performance figures beside their floors, as in the table of README.md.
-bench: build ## measure the performance table of README.md
+bench: build web ## measure the performance table of README.md (the web page's rows too)
 	scripts/bench-report $(BUILD)
 
 bench-raw: build ## run every benchmark program of bench/ and show its own output
