@@ -510,6 +510,44 @@ TEST_F(SceneChanges, DrawingOverTheFrameIsEitherMendedOrComposedWhole) {
     expectSameAsWhole("after two slide frames", false);
 }
 
+// The area of the parts the window is told changed since the last look.
+std::int64_t changedArea() {
+    kit::RECT parts[64];
+    const int n = kit::detail::takeChangedParts(parts, 64);
+    std::int64_t area = 0;
+    for (int i = 0; i < n; ++i) {
+        area += static_cast<std::int64_t>(parts[i].right - parts[i].left + 1) *
+                (parts[i].bottom - parts[i].top + 1);
+    }
+    return area;
+}
+
+TEST_F(SceneChanges, APresentHandsTheWindowOnlyWhatChanged) {
+    const std::int64_t window = static_cast<std::int64_t>(kWindowWidth) * kWindowHeight;
+    drawMaze(&maze, &player, &robot, 0, 0);
+    changedArea();
+    // A step of the player: its two cells and the sparkles, a few per cent of the window.
+    player.col = 12;
+    drawMaze(&maze, &player, &robot, 0, 0);
+    const std::int64_t step = changedArea();
+    EXPECT_GT(step, 2 * 25 * 25);
+    EXPECT_LT(step * 50, window);
+    EXPECT_EQ(Snapshot::of(kit::windowSurface()).pixels, Snapshot::of(pBackBuffer).pixels);
+    // Text written over the frame outside the composition: the whole buffer is compared and
+    // copied, and the text reaches the window.
+    kit::SetWorkingImage(pBackBuffer);
+    kit::settextcolor(kYellow);
+    kit::settextstyle(30, 0, "楷体");
+    kit::outtextxy(300, 300, "你赢了!");
+    kit::SetWorkingImage(nullptr);
+    presentBuffer();
+    EXPECT_GT(changedArea(), 0);
+    EXPECT_EQ(Snapshot::of(kit::windowSurface()).pixels, Snapshot::of(pBackBuffer).pixels);
+    // Nothing composed or drawn since: nothing for the window.
+    presentBuffer();
+    EXPECT_EQ(changedArea(), 0);
+}
+
 // ---- where drawings reach ---------------------------------------------------
 
 constexpr std::uint32_t kSentinel = 0x123456;  // no colour of the game

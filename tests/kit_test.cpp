@@ -339,6 +339,71 @@ TEST(Window, PresentsReportExactlyTheRowsTheyChange) {
     kit::startHeadless();
 }
 
+std::vector<std::string> takeParts(int capacity = 64) {
+    kit::RECT parts[64];
+    const int n = kit::detail::takeChangedParts(parts, capacity);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(std::to_string(parts[i].left) + "," + std::to_string(parts[i].top) + "-" +
+                      std::to_string(parts[i].right) + "," + std::to_string(parts[i].bottom));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The refresh learns which rectangles changed: a whole-frame copy marks each
+// row's span of differing pixels, a copy in parts only what differs inside
+// the parts, and both join what touches.
+TEST(Window, PresentsReportTheRectanglesTheyChange) {
+    kit::startHeadless();
+    kit::initgraph(40, 30, 0);
+    EXPECT_EQ(takeParts(), (std::vector<std::string>{"0,0-39,29"}));  // a new surface is all new
+    EXPECT_EQ(takeParts(), std::vector<std::string>{});
+
+    kit::IMAGE frame(40, 30);
+    kit::SetWorkingImage(nullptr);
+    frame.pixels()[3 * 40 + 5] = 0xAA;
+    frame.pixels()[3 * 40 + 9] = 0xAA;
+    frame.pixels()[4 * 40 + 7] = 0xAA;  // touches row 3's span: one part
+    frame.pixels()[20 * 40 + 30] = 0xAA;
+    kit::putimage(0, 0, &frame);
+    EXPECT_EQ(takeParts(), (std::vector<std::string>{"30,20-30,20", "5,3-9,4"}));
+
+    // In parts: only what differs inside them is copied and marked.
+    kit::SetWorkingImage(&frame);
+    kit::setfillcolor(0xFF);
+    kit::solidrectangle(10, 10, 13, 12);
+    kit::putpixel(35, 2, 0xFF);  // outside the parts named below
+    kit::SetWorkingImage(nullptr);
+    const kit::RECT parts[] = {{8, 8, 15, 15}, {0, 25, 39, 29}};
+    kit::putimageParts(&frame, parts, 2);
+    EXPECT_EQ(takeParts(), (std::vector<std::string>{"10,10-13,12"}));
+    EXPECT_EQ(kit::windowSurface()->at(12, 11), 0xFFu);
+    EXPECT_EQ(kit::windowSurface()->at(35, 2), 0u) << "outside the parts: not copied";
+
+    // The same parts from another image, or onto a surface drawn on since:
+    // the whole image goes.
+    kit::IMAGE other = frame;
+    kit::putimageParts(&other, parts, 2);
+    EXPECT_EQ(takeParts(), (std::vector<std::string>{"35,2-35,2"}));
+    kit::putpixel(1, 1, 0x55);
+    kit::putimageParts(&other, parts, 1);
+    EXPECT_EQ(kit::windowSurface()->at(1, 1), 0u);
+    EXPECT_EQ(takeParts(), (std::vector<std::string>{"0,0-39,29"}));  // the pixel drawn marked everything
+
+    // More parts than the refresh takes: the last one covers the rest.
+    frame.pixels()[0] = 0x1;
+    frame.pixels()[29 * 40 + 39] = 0x1;
+    kit::putimage(0, 0, &frame);
+    EXPECT_EQ(takeParts(1), (std::vector<std::string>{"0,0-39,29"}));
+    frame.pixels()[15 * 40 + 20] = 0x2;
+    kit::putimage(0, 0, &frame);
+    std::uint8_t rows[30];
+    EXPECT_EQ(kit::detail::takeChangedRows(rows, 30), 1);
+    EXPECT_EQ(rows[15], 1);
+    kit::startHeadless();
+}
+
 // ---- text ------------------------------------------------------------------
 
 struct TextCase {

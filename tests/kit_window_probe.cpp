@@ -4,6 +4,10 @@
 // every key code read with _getch. Runs until the window is closed. With the
 // argument "sleep" it sleeps for a minute after the first frame, as the game
 // does during a flash, so that closing must not wait for the game thread.
+// With the arguments "parts FILE" it shows the pattern once whole, then walks
+// a square across it in frames presented as the two parts that changed
+// (putimageParts), writes the last frame to FILE as a PNG, prints "still"
+// and presents nothing more.
 #include <cstdio>
 #include <cstring>
 
@@ -51,8 +55,49 @@ int probe(void* arg) {
     }
 }
 
+// The pattern with a square of side 12 at (x, y), in the buffer.
+void drawSquareScene(kit::IMAGE* buffer, int x, int y) {
+    kit::SetWorkingImage(buffer);
+    kit::setfillcolor(0x00AA00);
+    kit::solidrectangle(0, 0, buffer->getwidth() - 1, buffer->getheight() - 1);
+    kit::setfillcolor(0xFF55FF);
+    kit::solidrectangle(40, 40, 120, 200);
+    kit::setfillcolor(0x55FFFF);
+    kit::solidrectangle(x, y, x + 11, y + 11);
+    kit::SetWorkingImage(nullptr);
+}
+
+int walkParts(void* arg) {
+    const char* png = static_cast<const char*>(arg);
+    constexpr int kW = 320;
+    constexpr int kH = 240;
+    kit::initgraph(kW, kH, 0);
+    kit::IMAGE buffer(kW, kH);
+    drawSquareScene(&buffer, 0, 0);
+    kit::putimage(0, 0, &buffer);
+    int x = 0;
+    int y = 0;
+    for (int step = 1; step <= 60; ++step) {
+        const int nx = (step * 17) % (kW - 12);
+        const int ny = (step * 29) % (kH - 12);
+        drawSquareScene(&buffer, nx, ny);
+        const kit::RECT parts[2] = {{x, y, x + 11, y + 11}, {nx, ny, nx + 11, ny + 11}};
+        kit::putimageParts(&buffer, parts, 2);
+        x = nx;
+        y = ny;
+        kit::Sleep(step % 3 == 0 ? 30 : 5);  // some frames never shown, some shown
+    }
+    if (kit::writePng(&buffer, png) != 1) return 1;
+    std::printf("still\n");
+    std::fflush(stdout);
+    for (;;) kit::Sleep(100);
+}
+
 }  // namespace
 
-int main() {
-    return kit::runWindowed(probe, nullptr, "kit window probe");
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "parts") == 0)
+        return kit::runWindowed(walkParts, argv[2], "kit window probe");
+    const bool sleepy = argc == 2 && std::strcmp(argv[1], "sleep") == 0;
+    return kit::runWindowed(probe, sleepy ? argv[1] : nullptr, "kit window probe");
 }

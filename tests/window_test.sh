@@ -53,6 +53,16 @@ sizes=$($xwin sizes "$wid")
 echo "probe: keys arrived in order, $lit lit pixels, fixed size $sizes"
 close_and_check probe
 
+# -- frames presented in parts: the window ends up showing the last frame ----
+launch_app "kit window probe" "$probe" parts "$work/parts.png"
+for _ in $(seq 200); do grep -q still "$work/out" && break; sleep 0.05; done
+grep -q still "$work/out" || fail "the probe did not finish its frames in parts: $(cat "$work/err")"
+sleep 0.3  # a refresh or two
+/usr/bin/python3 "$here/lib/xframe.py" "$wid" "$work/parts.png" >"$work/xframe" ||
+    fail "after frames in parts the window differs from the last frame: $(cat "$work/xframe")"
+echo "probe: frames in parts leave the window showing the last frame"
+close_and_check "probe after frames in parts"
+
 # -- closing while the game thread sleeps ends the process at once ---------
 launch_app "kit window probe" "$probe" sleep
 for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done

@@ -93,12 +93,13 @@ struct Backend {
     void (*openWindow)(int w, int h);
 
     // Called after every copy onto the window surface that presentBuffer
-    // makes (putimage onto the surface), with the surface lock released and
-    // the changed rows marked (see takeChangedRows). It must never block:
+    // makes (putimage or putimageParts onto the surface), with the surface
+    // lock released and the changed parts marked (see takeChangedParts). It
+    // must never block:
     // not on the display, not on vsync, not on another thread that might be
     // busy. A backend whose refresh runs on a thread of its own just notes
     // or wakes it; one that shows frames on the game thread copies the
-    // changed rows and returns. The SDL backend leaves it nullptr and polls
+    // changed parts and returns. The SDL backend leaves it nullptr and polls
     // surfaceVersion from its refresh instead. May be nullptr.
     void (*present)(const IMAGE* surface);
 
@@ -153,10 +154,26 @@ std::mutex& surfaceMutex();
 // so that a refresh can skip a screen that has not changed. Any thread.
 std::uint32_t surfaceVersion();
 
-// The window surface's rows changed since the last call, as 0/1 flags in
-// changed[0 .. rows); rows past the surface's height read as changed. Clears
-// the flags. Called with the surface lock held, by the one refresh that
-// shows the surface. Returns how many rows changed.
+// The parts of the window surface changed since the last take, for the one
+// refresh that shows the surface; called with the surface lock held.
+//
+// takeChangedParts writes at most capacity rectangles (surface pixels,
+// inclusive, inside the surface, none overlapping or touching another) to
+// parts and returns their count; 0 means nothing changed, so nothing needs
+// showing. Copying exactly those rectangles out of the surface brings a copy
+// taken at the last take up to date. A present of one moved sprite marks
+// little more than the sprite; a whole-frame copy marks, row by row, the
+// span from the first to the last pixel that differs; any other drawing on
+// the surface (and a new surface) marks all of it. When more parts are
+// waiting than fit, the last one written covers the rest. A backend that
+// pushes rectangles to its window (SDL_UpdateWindowSurfaceRects, X or Win32
+// partial updates, a canvas putImageData with a dirty rectangle) hands them
+// on as they are; one that can only update rows uses takeChangedRows.
+int takeChangedParts(RECT* parts, int capacity);
+
+// The same for a row-wise refresh: the rows that hold a changed part, as 0/1
+// flags in changed[0 .. rows); rows past the surface's height read as
+// changed. Returns how many rows changed. Either take clears what is waiting.
 int takeChangedRows(std::uint8_t* changed, int rows);
 
 }  // namespace detail

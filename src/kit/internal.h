@@ -16,21 +16,21 @@ const Backend& backend();
 IMAGE* target();
 
 // Holds the surface lock while the drawing call's target is the window surface.
-// Every row of the surface counts as changed unless the call says that it
-// names the changed rows itself (rowsExact, then markRow for each), as the
-// whole-frame copy does.
+// The whole surface counts as changed unless the call says that it names
+// the changed parts itself (exact, then markChanged for each), as the copies
+// of frames do.
 class SurfaceGuard {
 public:
     explicit SurfaceGuard(const IMAGE* img);
     ~SurfaceGuard();
-    void rowsExact();
-    void markRow(int y);
+    void exact();
+    void markChanged(const RECT& part);
     SurfaceGuard(const SurfaceGuard&) = delete;
     SurfaceGuard& operator=(const SurfaceGuard&) = delete;
 
 private:
     bool locked_;
-    bool rowsMarked_ = false;
+    bool exact_ = false;
 };
 
 // Tells the backend (its present) and then the present hook that a copy onto

@@ -148,6 +148,20 @@ void outtextxy(int x, int y, const char* text);
 // at (x, y) (rop SRCCOPY). Onto the window surface the copy is made under the
 // lock that the screen refresh takes.
 void putimage(int x, int y, const IMAGE* image, std::uint32_t rop = SRCCOPY);
+// A rectangle of pixels: left <= x <= right, top <= y <= bottom.
+struct RECT {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+// putimage(0, 0, image) for a caller that knows where image changed since its
+// last copy onto the working image: only the count parts given (clipped to
+// the image) are compared and copied, and onto the window surface only their
+// rows that differ count as changed. When image was not the last image copied
+// onto the working image, or the working image was written since that copy
+// (or has another size), the whole image is copied as putimage does.
+void putimageParts(const IMAGE* image, const RECT* parts, int count);
 
 // ---- runtime -------------------------------------------------------------
 

@@ -226,6 +226,48 @@ void circle(int cx, int cy, int r) {
     }
 }
 
+namespace {
+
+// The last copy of a whole image made at (0, 0): from which image onto which,
+// and the change count that the destination had right after it.
+const IMAGE* g_copiedImage = nullptr;
+const IMAGE* g_copiedOnto = nullptr;
+std::uint32_t g_copiedOntoChanges = 0;
+
+void rememberCopy(const IMAGE* image, const IMAGE* dst) {
+    g_copiedImage = image;
+    g_copiedOnto = dst;
+    g_copiedOntoChanges = dst->changes();
+}
+
+// Copies the rows l..r of part from src onto dst (same size) where they
+// differ; on the window surface the rows that differed count as changed,
+// from the first to the last differing pixel of each.
+void copyPart(IMAGE* dst, const std::uint32_t* src, RECT part, detail::SurfaceGuard* guard) {
+    const int w = dst->getwidth();
+    part.left = std::max(part.left, 0);
+    part.top = std::max(part.top, 0);
+    part.right = std::min(part.right, w - 1);
+    part.bottom = std::min(part.bottom, dst->getheight() - 1);
+    if (part.left > part.right || part.top > part.bottom) return;
+    std::uint32_t* base = dst->pixels();
+    for (int row = part.top; row <= part.bottom; ++row) {
+        std::uint32_t* to = base + static_cast<std::size_t>(row) * w;
+        const std::uint32_t* from = src + static_cast<std::size_t>(row) * w;
+        int l = part.left;
+        int r = part.right;
+        if (std::memcmp(to + l, from + l, static_cast<std::size_t>(r - l + 1) * sizeof(std::uint32_t)) == 0)
+            continue;
+        while (to[l] == from[l]) ++l;
+        if (l > r) continue;
+        while (to[r] == from[r]) --r;
+        std::memcpy(to + l, from + l, static_cast<std::size_t>(r - l + 1) * sizeof(std::uint32_t));
+        guard->markChanged({l, row, r, row});
+    }
+}
+
+}  // namespace
+
 void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
     IMAGE* dst = detail::target();
     if (dst == nullptr || image == nullptr) return;
@@ -242,23 +284,16 @@ void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
     const int y0 = std::max(y, 0);
     const int x1 = std::min(x + sw, dst->getwidth());
     const int y1 = std::min(y + image->getheight(), dst->getheight());
+    const bool whole = x == 0 && y == 0 && sw == dst->getwidth() && image->getheight() == dst->getheight();
     {
         detail::SurfaceGuard guard(dst);
         if (x0 < x1 && y0 < y1) {
             const int dw = dst->getwidth();
-            if (toSurface && x0 == 0 && x1 == dw && sw == dw && x == 0) {
+            if (toSurface && whole) {
                 // A whole frame for the window: consecutive frames differ in
-                // few rows, and only those are written and then shown anew.
-                const std::size_t rowBytes = static_cast<std::size_t>(dw) * sizeof(std::uint32_t);
-                for (int row = y0; row < y1; ++row) {
-                    std::uint32_t* to = dst->pixels() + static_cast<std::size_t>(row) * dw;
-                    const std::uint32_t* from = src + static_cast<std::size_t>(row - y) * sw;
-                    if (std::memcmp(to, from, rowBytes) != 0) {
-                        std::memcpy(to, from, rowBytes);
-                        guard.markRow(row);
-                    }
-                }
-                guard.rowsExact();
+                // few places, and only those are written and then shown anew.
+                copyPart(dst, src, {0, 0, dw - 1, dst->getheight() - 1}, &guard);
+                guard.exact();
             } else if (x0 == 0 && x1 == dw && sw == dw && x == 0) {
                 // Whole rows: one copy of the contiguous block.
                 std::memcpy(dst->pixels() + static_cast<std::size_t>(y0) * dw,
@@ -273,6 +308,29 @@ void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
             }
         }
     }
+    if (whole && image != dst) {
+        rememberCopy(image, dst);
+    } else {
+        g_copiedOnto = nullptr;
+    }
+    if (toSurface) detail::surfacePresented(dst);
+}
+
+void putimageParts(const IMAGE* image, const RECT* parts, int count) {
+    IMAGE* dst = detail::target();
+    if (dst == nullptr || image == nullptr) return;
+    if (image != g_copiedImage || dst != g_copiedOnto || dst->changes() != g_copiedOntoChanges ||
+        image->getwidth() != dst->getwidth() || image->getheight() != dst->getheight()) {
+        putimage(0, 0, image);
+        return;
+    }
+    const bool toSurface = dst == windowSurface();
+    {
+        detail::SurfaceGuard guard(dst);
+        for (int i = 0; i < count; ++i) copyPart(dst, image->pixels(), parts[i], &guard);
+        guard.exact();
+    }
+    rememberCopy(image, dst);
     if (toSurface) detail::surfacePresented(dst);
 }
 

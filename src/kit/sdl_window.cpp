@@ -149,41 +149,67 @@ void openWindow(Window* win, int w, int h) {
     SDL_StartTextInput();
 }
 
-// Shows the window surface as it stands: its rows changed since the last
-// refresh are copied into the texture under the surface lock, and the texture
-// is drawn and presented outside it, so the game thread never waits for the
-// display.
+// True when the renderer draws straight into the window's own surface at the
+// frame's size (the software renderer, one frame pixel per window pixel):
+// then a refresh can draw and push only the parts that changed.
+bool drawsPartsOfWindow(Window* win) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(win->renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0)
+        return false;
+    int outW = 0;
+    int outH = 0;
+    return SDL_GetRendererOutputSize(win->renderer, &outW, &outH) == 0 && outW == win->w && outH == win->h;
+}
+
+// Shows the window surface as it stands: the parts of it changed since the
+// last refresh are copied into the texture under the surface lock; outside
+// it they are drawn and pushed to the window, and only they, so the game
+// thread never waits for the display and a frame that changed a sprite costs
+// the sprite. Nothing changed: nothing is drawn or pushed. A window that
+// needs drawing anew (shown, exposed) gets the whole frame.
 void refresh(Window* win) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr) return;
     const std::uint32_t version = detail::surfaceVersion();
     if (!win->stale && version == win->shownVersion) return;
+    constexpr int kMaxParts = 64;
+    SDL_Rect parts[kMaxParts];
+    int count = 0;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
         const int w = std::min(win->w, surface->getwidth());
         const int h = std::min(win->h, surface->getheight());
-        static std::uint8_t changed[8192];
-        const int rows = std::min(h, static_cast<int>(sizeof changed));
-        detail::takeChangedRows(changed, rows);
-        if (win->stale) std::fill(changed, changed + rows, 1);
-        for (int y = 0; y < rows;) {
-            if (!changed[y]) {
-                ++y;
-                continue;
+        RECT taken[kMaxParts];
+        const int n = detail::takeChangedParts(taken, kMaxParts);
+        if (win->stale) {
+            parts[count++] = SDL_Rect{0, 0, w, h};
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const int right = std::min(taken[i].right, w - 1);
+                const int bottom = std::min(taken[i].bottom, h - 1);
+                if (taken[i].left > right || taken[i].top > bottom) continue;
+                parts[count++] = SDL_Rect{taken[i].left, taken[i].top, right - taken[i].left + 1,
+                                          bottom - taken[i].top + 1};
             }
-            int end = y;
-            while (end < rows && changed[end]) ++end;
-            const SDL_Rect band{0, y, w, end - y};
-            SDL_UpdateTexture(win->texture, &band,
-                              surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth(),
+        }
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& p = parts[i];
+            SDL_UpdateTexture(win->texture, &p,
+                              surface->pixels() + static_cast<std::size_t>(p.y) * surface->getwidth() + p.x,
                               surface->getwidth() * 4);
-            y = end;
         }
         win->shownVersion = detail::surfaceVersion();
     }
-    SDL_RenderClear(win->renderer);
-    SDL_RenderCopy(win->renderer, win->texture, nullptr, nullptr);
-    SDL_RenderPresent(win->renderer);
+    if (count == 0) return;
+    if (!win->stale && drawsPartsOfWindow(win)) {
+        for (int i = 0; i < count; ++i) SDL_RenderCopy(win->renderer, win->texture, &parts[i], &parts[i]);
+        SDL_RenderFlush(win->renderer);
+        SDL_UpdateWindowSurfaceRects(win->window, parts, count);
+    } else {
+        SDL_RenderClear(win->renderer);
+        SDL_RenderCopy(win->renderer, win->texture, nullptr, nullptr);
+        SDL_RenderPresent(win->renderer);
+    }
     win->stale = false;
 }
 

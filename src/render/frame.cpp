@@ -251,6 +251,26 @@ constexpr std::int32_t kMaxDrawnOver = 16;
 FrameRect drawnOver[kMaxDrawnOver];
 std::int32_t drawnOverCount = 0;
 std::int32_t wholeFrames = 0;
+
+// What changed in the back buffer since its last present: the parts noted
+// here, or all of it; valid while the buffer's change count is the one noted.
+constexpr std::int32_t kMaxUnshown = 64;
+struct Unshown {
+    kit::RECT parts[kMaxUnshown];
+    std::int32_t count;
+    bool all;
+    const kit::IMAGE* image;
+    std::uint32_t imageChanges;
+};
+Unshown unshown = {{}, 0, true, nullptr, 0};
+
+void noteUnshown(const FrameRect& r) {
+    if (unshown.count == kMaxUnshown) {
+        unshown.all = true;
+        return;
+    }
+    unshown.parts[unshown.count++] = {r.l, r.t, r.r, r.b};
+}
 CompositionCounts counts = {0, 0};
 
 // Past this many cells with new walls (a new maze), the whole frame is cheaper.
@@ -482,6 +502,8 @@ void drawPlayerOverFrame(const Player* player, std::int32_t x, std::int32_t y) {
     }
     drawnOver[drawnOverCount++] = playerImageReach(player, x, y);
     last.imageChanges = pBackBuffer->changes();
+    noteUnshown(playerImageReach(player, x, y));
+    unshown.imageChanges = last.imageChanges;
 }
 
 }  // namespace
@@ -503,17 +525,30 @@ void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot
     static Plan plan;
     if (planChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan)) {
         composeChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
+        for (std::int32_t i = 0; i < plan.changes.count; ++i) noteUnshown(plan.changes.rects[i]);
     } else {
         composeWhole(maze, player, robot, &panel, countdownShown, countdownValue);
+        unshown.all = true;
         ++counts.whole;
     }
+    unshown.imageChanges = pBackBuffer->changes();
     ++counts.frames;
     remember(maze, player, robot, &panel, countdownShown, countdownValue);
     kit::SetWorkingImage(nullptr);
 }
 
 void presentBuffer() {
-    kit::putimage(0, 0, pBackBuffer, kit::SRCCOPY);
+    // What the buffer's parts do not show cannot have changed since the last
+    // present when the buffer's change count is the one noted with them.
+    if (!unshown.all && unshown.image == pBackBuffer && unshown.imageChanges == pBackBuffer->changes()) {
+        kit::putimageParts(pBackBuffer, unshown.parts, unshown.count);
+    } else {
+        kit::putimage(0, 0, pBackBuffer, kit::SRCCOPY);
+    }
+    unshown.count = 0;
+    unshown.all = false;
+    unshown.image = pBackBuffer;
+    unshown.imageChanges = pBackBuffer->changes();
 }
 
 void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,

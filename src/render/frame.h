@@ -34,7 +34,9 @@ struct CompositionCounts {
 };
 CompositionCounts compositionCounts();
 // Copies the whole back buffer onto the working image (the window surface at
-// every call site) at (0, 0).
+// every call site) at (0, 0). Where the compositions since the last present
+// say what changed, only those parts go (kit::putimageParts, which copies the
+// whole buffer itself when the working image holds anything else).
 void presentBuffer();
 // drawMazeToBuffer, then presentBuffer.
 void drawMaze(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,

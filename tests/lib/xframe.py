@@ -2,9 +2,11 @@
 # xframe.py -- compares the game window's maze area with a frame mazesim wrote, item sparkles aside
 #
 #   xframe.py WINDOW FRAME.png TRACE
+#   xframe.py WINDOW FRAME.png
 #
 # TRACE is mazesim's trace of the same seed; its first game record gives the
 # items whose sparkle pixels change from frame to frame and are left out.
+# Without it the whole window is compared with the whole frame.
 # Prints the number of differing pixels (and the first few); exits 0 when
 # there are none.
 import json
@@ -59,19 +61,23 @@ def window_rgb(window_id, width, height):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: xframe.py WINDOW FRAME.png TRACE")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: xframe.py WINDOW FRAME.png [TRACE]")
     width, height, frame = read_png(sys.argv[2])
     shown = window_rgb(int(sys.argv[1], 0), width, height)
-    with open(sys.argv[3]) as f:
-        game = next(r for r in map(json.loads, f) if r.get("type") == "game")
-    skip = sparkle_pixels(game)
+    skip = set()
+    area_w, area_h = width, height
+    if len(sys.argv) == 4:
+        with open(sys.argv[3]) as f:
+            game = next(r for r in map(json.loads, f) if r.get("type") == "game")
+        skip = sparkle_pixels(game)
+        area_w, area_h = MAZE_W, min(MAZE_H, height)
     differ = []
-    for y in range(min(MAZE_H, height)):
+    for y in range(area_h):
         a, b = frame[y], shown[y]
-        if a[: MAZE_W * 3] == b[: MAZE_W * 3]:
+        if a[: area_w * 3] == b[: area_w * 3]:
             continue
-        for x in range(MAZE_W):
+        for x in range(area_w):
             if a[x * 3 : x * 3 + 3] != b[x * 3 : x * 3 + 3] and (x, y) not in skip:
                 differ.append((x, y, a[x * 3 : x * 3 + 3].hex(), b[x * 3 : x * 3 + 3].hex()))
     print(len(differ))
