@@ -308,6 +308,65 @@ def case_file_url(ctx):
     return 'the message names make serve-web'
 
 
+# Window sizes (page pixels, device pixel ratio) and the canvas's size on the
+# page: a whole number of page pixels per game pixel, shown nearest-neighbour,
+# when the window has room for one or more, else scaled down smoothly to fit.
+FIT_CASES = [
+    ((1280, 1000, 1), (1180, 840), True),
+    ((2600, 1900, 1), (2360, 1680), True),
+    ((3000, 2000, 1), (2360, 1680), True),    # 2.5 times would fit: whole pixels only
+    ((1280, 1000, 2), (1180, 840), True),
+    ((1400, 960, 1.5), (1180, 840), True),
+    ((800, 700, 1), None, False),             # too small: fits the width, smooth
+]
+
+
+def case_fit(ctx):
+    """The canvas keeps its aspect ratio and fits the window; crisp at whole
+    scales; the game has the keyboard focus from the start."""
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    for (w, h, dpr), want, crisp in FIT_CASES:
+        page.send('Emulation.setDeviceMetricsOverride', {'width': w, 'height': h, 'deviceScaleFactor': dpr,
+                                                         'mobile': False})
+        page.goto(ctx.base + '/?seed=1')
+        if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+            raise AssertionError('%dx%d: no frame' % (w, h))
+        got = page.eval("(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+                        " return [r.width, r.height, c.classList.contains('crisp'), r.right <= innerWidth + 0.5,"
+                        " r.bottom <= innerHeight + 0.5, document.activeElement === c]; })()")
+        cw, ch, is_crisp, fits_w, fits_h, focused = got
+        if abs(cw / ch - 1180 / 840) > 0.01 or not (fits_w and fits_h):
+            raise AssertionError('%dx%d@%g: canvas %gx%g does not fit keeping its shape' % (w, h, dpr, cw, ch))
+        if want is not None and (abs(cw - want[0]) > 0.5 or abs(ch - want[1]) > 0.5):
+            raise AssertionError('%dx%d@%g: canvas %gx%g, wanted %gx%g' % (w, h, dpr, cw, ch, want[0], want[1]))
+        if want is None and cw >= 1180:
+            raise AssertionError('%dx%d@%g: canvas %gx%g is not scaled down' % (w, h, dpr, cw, ch))
+        if is_crisp != crisp:
+            raise AssertionError('%dx%d@%g: nearest-neighbour is %s' % (w, h, dpr, 'on' if is_crisp else 'off'))
+        if not focused:
+            raise AssertionError('%dx%d@%g: the game does not have the focus at load' % (w, h, dpr))
+    page.send('Page.close')
+    return '%d window sizes' % len(FIT_CASES)
+
+
+def case_no_webassembly(ctx):
+    """A browser without WebAssembly gets a message, not a blank page."""
+    browser = cdp.Browser(extra_flags=['--js-flags=--jitless'])  # V8 without its compilers has no WebAssembly
+    try:
+        page = browser.page()
+        page.goto(ctx.base + '/?seed=1')
+        shown = page.wait_for("(() => { const m = document.getElementById('message');"
+                              " return m && getComputedStyle(m).display !== 'none' && m.textContent; })()", 10)
+        if not shown or 'WebAssembly' not in shown:
+            raise AssertionError('no message about WebAssembly: %r' % shown)
+        if page.errors():
+            raise AssertionError('errors: %s' % page.errors())
+    finally:
+        browser.close()
+    return 'the page says it needs WebAssembly'
+
+
 def case_bad_address(ctx):
     """A seed or tick the game refuses: the page shows the game's own message
     instead of a maze."""
@@ -394,10 +453,11 @@ def main():
         ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_bad_address):
+            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_bad_address, case_fit):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
+            case(case_no_webassembly, ctx)
         finally:
             ctx.browser.close()
             server.shutdown()
