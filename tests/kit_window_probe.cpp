@@ -35,7 +35,7 @@ int probe(void* arg) {
         kit::setlinecolor(0xFFFFFF);
         kit::circle(kW / 2, kH * 3 / 4, 20 + frame % 20);
         kit::setbkmode(kit::TRANSPARENT);
-        kit::settextstyle(20, 0, "Arial");
+        kit::settextstyle(20, 0, "宋体");
         char text[32];
         std::snprintf(text, sizeof text, "keys %d", keys);
         kit::outtextxy(10, kH / 2 + 10, text);

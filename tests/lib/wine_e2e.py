@@ -1,6 +1,7 @@
-# wine_e2e.py -- the Windows game under Wine in an Xvfb: first frame, icon, a won game, a close within 500 ms
+# wine_e2e.py -- the Windows game under Wine in an Xvfb: key codes, first frame, icon, a won game, a close within 500 ms
 #
-# Environment: MAZECHASE_EXE (the Windows game), MAZESIM (the Linux mazesim,
+# Environment: MAZECHASE_EXE (the Windows game), PROBE_EXE (the kit's window
+# probe, which echoes the key codes it reads), MAZESIM (the Linux mazesim,
 # for reference frames and routes), WINE (the wine64 loader), WINEPREFIX set
 # up already; SHOTS, when set, a folder to keep a screenshot of the window in.
 # Wine without a window manager may draw its own caption and border inside
@@ -20,6 +21,7 @@ from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, spar
 from xsession import XSession, count_colour  # noqa: E402
 
 GAME = os.environ['MAZECHASE_EXE']
+PROBE = os.environ['PROBE_EXE']
 MAZESIM = os.environ['MAZESIM']
 WINE = os.environ.get('WINE', '/usr/lib/wine/wine64')
 W, H = 1180, 840
@@ -37,34 +39,31 @@ class Client:
         return W, H, stride, data[self.dy * stride + self.dx * 4:]
 
 
-def find_window(session, timeout=20.0):
-    """The viewable window named mazechase (one game at a time runs)."""
+def find_window(session, title='mazechase', min_width=W, timeout=20.0):
+    """The viewable window named title, at least min_width wide (Wine may
+    map it small first; one program at a time runs)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        found = session._search_any(session.dpy.screen().root)
+        found = search_named(session, session.dpy.screen().root, title, min_width)
         if found is not None:
             return found
         time.sleep(0.05)
-    raise AssertionError('no window named mazechase')
+    raise AssertionError('no window named %s' % title)
 
 
-def search_any(self, win):
+def search_named(session, win, title, min_width=0):
     try:
-        name = win.get_wm_name()
-        viewable = win.get_attributes().map_state == 2
-        if name == 'mazechase' and viewable and win.get_geometry().width >= W:
+        if (win.get_wm_name() == title and win.get_attributes().map_state == 2 and
+                win.get_geometry().width >= min_width):
             return win
         children = win.query_tree().children
     except Exception:
         return None
     for child in children:
-        hit = search_any(self, child)
+        hit = search_named(session, child, title, min_width)
         if hit is not None:
             return hit
     return None
-
-
-XSession._search_any = search_any
 
 
 def reference(seed, tmp):
@@ -115,13 +114,21 @@ def locate(session, win, frame):
 
 
 def launch(session, seed):
+    err = tempfile.TemporaryFile()
     proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)], env=session.env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
+                            stderr=err)
     # Every launch has a time limit, whatever happens to the test.
     guard = threading.Timer(180, proc.kill)
     guard.daemon = True
     guard.start()
-    return proc, find_window(session)
+    try:
+        return proc, find_window(session)
+    except AssertionError:
+        proc.kill()
+        proc.wait()
+        err.seek(0)
+        raise AssertionError('seed %d: the game opened no window (status %s): %s' %
+                             (seed, proc.returncode, err.read().decode(errors='replace').strip()))
 
 
 def client_of(session, proc, win, frame, timeout=20):
@@ -153,7 +160,7 @@ def close_timed(session, proc, win, what):
 
 def wait_gone(session, timeout=5):
     deadline = time.time() + timeout
-    while time.time() < deadline and session._search_any(session.dpy.screen().root) is not None:
+    while time.time() < deadline and search_named(session, session.dpy.screen().root, 'mazechase') is not None:
         time.sleep(0.05)
 
 
@@ -232,10 +239,79 @@ def play_to_win(session, tmp):
             proc.kill()
 
 
+def probe_keys(session, tmp):
+    """Typed characters reach the key queue in order with the codes of the
+    Linux build, Return, Escape, Backspace and Tab included; a close during a
+    long sleep of the game thread still ends the process at once."""
+    want = [119, 97, 115, 100, 87, 65, 83, 13, 27, 8, 9]
+    for sleepy in (False, True):
+        out_path = os.path.join(tmp, 'probe%d.out' % sleepy)
+        with open(out_path, 'wb') as out:
+            proc = subprocess.Popen([WINE, PROBE] + (['sleep'] if sleepy else []), env=session.env, stdout=out,
+                                    stderr=subprocess.DEVNULL)
+        guard = threading.Timer(120, proc.kill)
+        guard.daemon = True
+        guard.start()
+        try:
+            win = find_window(session, 'kit window probe', 320)
+        except AssertionError:
+            proc.kill()
+            raise
+        deadline = time.time() + 10
+        while b'ready' not in open(out_path, 'rb').read() and time.time() < deadline:
+            time.sleep(0.05)
+        if not sleepy:
+            session.xdotool('windowfocus', '--sync', str(win.id))
+            session.xdotool('type', '--delay', '40', 'wasdWAS')
+            session.xdotool('key', '--delay', '40', 'Return', 'Escape', 'BackSpace', 'Tab')
+            got = []
+            deadline = time.time() + 10
+            while got != want and time.time() < deadline:
+                time.sleep(0.05)
+                got = [int(line.split()[1]) for line in open(out_path, 'rb').read().decode().splitlines()
+                       if line.startswith('key ')]
+            if got != want:
+                proc.kill()
+                raise AssertionError('typed wasdWAS, Return, Escape, Backspace, Tab; the probe read %r' % got)
+            print('probe: the key codes %s arrived in order' % ' '.join(map(str, got)))
+        close_timed(session, proc, win, 'probe during a long sleep' if sleepy else 'probe')
+        guard.cancel()
+        deadline = time.time() + 5
+        while time.time() < deadline and search_named(session, session.dpy.screen().root, 'kit window probe'):
+            time.sleep(0.05)
+
+
+def settle_wine(session):
+    """A new prefix finishes its set-up at the first program that opens a
+    window on a display, and that program's window can fail to open: start
+    the probe until one shows its window, before anything is measured."""
+    for attempt in range(3):
+        proc = subprocess.Popen([WINE, PROBE, 'sleep'], env=session.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            win = find_window(session, 'kit window probe', 320, timeout=60)
+        except AssertionError:
+            win = None
+        if win is not None:
+            session.delete_window(win)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        if win is not None:
+            print('wine: ready after %d start(s) of the probe' % (attempt + 1))
+            time.sleep(0.5)
+            return
+    raise AssertionError('Wine never opened a window')
+
+
 def main():
     session = XSession()
     try:
+        settle_wine(session)
         with tempfile.TemporaryDirectory() as tmp:
+            probe_keys(session, tmp)
             first_frames(session, tmp)
             play_to_win(session, tmp)
     finally:

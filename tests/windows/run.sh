@@ -166,8 +166,12 @@ else
     done
 fi
 
-# ---- the window ---------------------------------------------------------------------
-if ! MAZECHASE_EXE="$gameexe" MAZESIM="$sim" WINE="$wine" SHOTS="${SHOTS:-}" \
+# ---- the window -------------------------------------------------------------------
+# The prefix's processes started by the console runs above know no display:
+# they end here, and the window tests start them anew on the Xvfb.
+timeout 30 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+timeout 30 "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+if ! MAZECHASE_EXE="$gameexe" PROBE_EXE="$windows/kit_window_probe.exe" MAZESIM="$sim" WINE="$wine" SHOTS="${SHOTS:-}" \
     timeout 600 "$python" "$here/lib/wine_e2e.py"; then
     fail "the Windows game's window"
 fi
