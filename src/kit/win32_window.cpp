@@ -236,7 +236,7 @@ void openWindow(Window* win, int w, int h) {
 
     // A fixed size: a caption with close and minimise boxes, no resizing.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame{0, 0, w, h};
+    ::RECT frame{0, 0, w, h};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int outerW = frame.right - frame.left;
     const int outerH = frame.bottom - frame.top;
