@@ -68,6 +68,13 @@ launch_app "kit window probe" "$probe" sleep
 for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
 close_and_check "probe during a long sleep"
 
+# -- a close sent the moment the window exists, mapped or not yet -----------
+# The game thread is in its first frame or its sleep; no close may be lost.
+for n in 1 2 3 4 5 6 7 8; do
+    LAUNCH_ANY_STATE=1 launch_app "kit window probe" "$probe" sleep
+    close_and_check "probe closed as its window appears ($n)"
+done
+
 # -- SIGINT and SIGTERM close the window too -------------------------------
 for sig in INT TERM; do
     launch_app "kit window probe" "$probe"
@@ -92,6 +99,10 @@ if [[ -x "$game" ]]; then
     [[ "$sizes" == "1180 840 1180 840" ]] || fail "the game's window can be resized: min and max sizes $sizes"
     echo "game: $lit lit pixels, $geometry"
     close_and_check game
+    for n in 1 2 3; do
+        LAUNCH_ANY_STATE=1 launch_app mazechase "$game"
+        close_and_check "game closed as its window appears ($n)"
+    done
 else
     echo "game not built yet: only the probe was tried"
 fi

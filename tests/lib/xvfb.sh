@@ -26,8 +26,9 @@ xvfb_cleanup() {
 }
 
 # Starts prog (with its arguments) under a timeout and waits for its window
-# named name; sets app_pid (the timeout's) and wid. Only this process's own
-# window counts: one closed a moment ago can linger, with the same name.
+# named name to be viewable (with LAUNCH_ANY_STATE set, only to exist); sets
+# app_pid (the timeout's) and wid. Only this process's own window counts: one
+# closed a moment ago can linger, with the same name.
 launch_app() {
     local name=$1 prog=$2
     shift 2
@@ -39,7 +40,8 @@ launch_app() {
         sleep 0.05
     done
     [[ -n "$pid" ]] || fail "$name did not start: $(cat "$work/err")"
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name "^$name\$" | head -n1) ||
+    # Not xdotool search: under load it can answer with the root window.
+    wid=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/xwin.py" find "$pid" "$name" ${LAUNCH_ANY_STATE:+any}) ||
         fail "no window named $name: $(cat "$work/err")"
 }
 

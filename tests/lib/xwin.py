@@ -1,18 +1,45 @@
 #!/usr/bin/python3
 # xwin.py -- what the window test does to a window as a user and a window manager would
 #
-#   xwin.py lit WINDOW      prints how many of the window's pixels are not black
-#   xwin.py close WINDOW    sends WM_DELETE_WINDOW, as a window manager's close box does
-#   xwin.py sizes WINDOW    prints the smallest and largest size the window allows: "w h w h"
+#   xwin.py find PID NAME [any]  waits for the window named NAME of process PID (viewable,
+#                                or with "any" in whatever map state) and prints its id
+#   xwin.py lit WINDOW           prints how many of the window's pixels are not black
+#   xwin.py close WINDOW         sends WM_DELETE_WINDOW, as a window manager's close box does
+#   xwin.py sizes WINDOW         prints the smallest and largest size the window allows: "w h w h"
 import sys
+import time
 
-from Xlib import X, display, protocol
+from Xlib import X, Xatom, display, error, protocol
+
+
+def find(d, pid, name, viewable, timeout=20.0):
+    """The top-level window named name whose _NET_WM_PID is pid. Every
+    candidate is checked by its own properties: a search tool's answer can
+    name another window (the root, or a window of a process that just ended)."""
+    pid_atom = d.intern_atom("_NET_WM_PID")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for win in d.screen().root.query_tree().children:
+            try:
+                prop = win.get_full_property(pid_atom, Xatom.CARDINAL)
+                if not prop or prop.value[0] != pid or win.get_wm_name() != name:
+                    continue
+                if viewable and win.get_attributes().map_state != X.IsViewable:
+                    continue
+            except error.XError:
+                continue  # a window that went away while we looked
+            return win.id
+        time.sleep(0.01)
+    sys.exit("xwin.py: no window named %r of process %d" % (name, pid))
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("lit", "close", "sizes"):
-        sys.exit("usage: xwin.py lit|close|sizes WINDOW")
+    if len(sys.argv) < 3 or sys.argv[1] not in ("find", "lit", "close", "sizes"):
+        sys.exit("usage: xwin.py find PID NAME [any] | lit|close|sizes WINDOW")
     d = display.Display()
+    if sys.argv[1] == "find":
+        print(find(d, int(sys.argv[2]), sys.argv[3], sys.argv[4:] != ["any"]))
+        return
     win = d.create_resource_object("window", int(sys.argv[2], 0))
     if sys.argv[1] == "lit":
         g = win.get_geometry()
@@ -30,7 +57,7 @@ def main():
         window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
     )
     win.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()  # the request has reached the server, and no error came back
 
 
 main()
