@@ -1,13 +1,24 @@
 // sdl_window.cpp -- the windowed backend: SDL on the main thread, the game on its own thread
 #include <SDL.h>
 
+#if defined(__unix__)
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define MAZECHASE_XLIB_HOOKS 1
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "kit/backend.h"
@@ -83,8 +94,94 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
 
 [[noreturn]] void failNow(const char* what) {
     std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
+    std::fflush(stderr);
     std::_Exit(1);
 }
+
+#if MAZECHASE_XLIB_HOOKS
+// ---- the X connection, seen through the libX11 that SDL's x11 driver uses ----
+//
+// Two things SDL leaves to Xlib's defaults go wrong for a game whose drawing
+// runs on a thread of its own:
+//   - A lost connection (the X server died) ends in Xlib's I/O error handler,
+//     which calls exit(): the static destructors run on the main thread while
+//     the game thread draws on. Our handler ends the process as a close does,
+//     with one line and status 1.
+//   - SDL opens the display once to probe it, closes it, and opens it again.
+//     A server with no other client (a bare Xvfb) resets when that probe
+//     closes, and the second open, racing the reset, fails on a busy machine:
+//     "no display" although there is one. We hold a connection of our own
+//     across SDL's start-up, so the server never sees its last client leave.
+// The calls are looked up at run time (no X headers, no link to libX11 of
+// our own); where libX11 cannot be loaded there is no X display to use.
+
+using XDisplay = void;
+using XIOErrorHandler = int (*)(XDisplay*);
+
+struct Xlib {
+    XDisplay* (*openDisplay)(const char* name) = nullptr;
+    XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler handler) = nullptr;
+};
+
+Xlib g_xlib;
+char g_displayName[256] = "";
+std::atomic<bool> g_displayLost{false};
+
+bool loadXlib() {
+    if (g_xlib.openDisplay != nullptr) return true;
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) return false;
+    g_xlib.openDisplay = reinterpret_cast<XDisplay* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
+    g_xlib.setIOErrorHandler =
+        reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
+    return g_xlib.openDisplay != nullptr && g_xlib.setIOErrorHandler != nullptr;
+}
+
+// Xlib calls this on whichever thread found the connection gone; it must not
+// return (Xlib would call exit). The game thread may be drawing: nothing is
+// torn down, the process just ends.
+int onDisplayLost(XDisplay*) {
+    if (!g_displayLost.exchange(true)) {
+        std::fprintf(stderr, "%s: the display connection was lost (display %s)\n", g_title,
+                     g_displayName[0] != 0 ? g_displayName : "?");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // the first thread is ending the process
+}
+
+void watchDisplayConnection() {
+    if (loadXlib()) g_xlib.setIOErrorHandler(onDisplayLost);
+}
+
+// True when name is a display on this machine whose socket exists (":0",
+// "unix:0.0"): a failed open there is worth another try.
+bool localSocketExists(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    if (colon == nullptr) return false;
+    const std::string host(name, static_cast<std::size_t>(colon - name));
+    if (!host.empty() && host != "unix") return false;
+    std::string number;
+    for (const char* p = colon + 1; *p >= '0' && *p <= '9'; ++p) number.push_back(*p);
+    if (number.empty()) return false;
+    struct stat st {};
+    return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Opens the connection that stays open for the life of the process. A server
+// in the middle of a reset refuses for a moment: a local display whose socket
+// is there is tried again for up to two seconds.
+void holdDisplayOpen() {
+    if (!loadXlib()) return;
+    static XDisplay* held = nullptr;
+    for (int attempt = 0; held == nullptr && attempt < 40; ++attempt) {
+        held = g_xlib.openDisplay(nullptr);
+        if (held == nullptr && !localSocketExists(g_displayName)) return;
+        if (held == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+#endif
 
 // True when SDL_VIDEODRIVER names the driver (it may hold a comma list).
 bool driverRequested(const char* driver) {
@@ -147,6 +244,9 @@ void openWindow(Window* win, int w, int h) {
         SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (win->texture == nullptr) failNow("no texture");
     SDL_StartTextInput();
+#if MAZECHASE_XLIB_HOOKS
+    if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchDisplayConnection();
+#endif
 }
 
 // True when the renderer draws straight into the window's own surface at the
@@ -284,6 +384,15 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         // complaints or fall back to one that shows nothing.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
+#if MAZECHASE_XLIB_HOOKS
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool x11 = (hint != nullptr && SDL_strcasecmp(hint, "x11") == 0) || driverRequested("x11");
+    if (x11 && SDL_getenv("DISPLAY") != nullptr) {
+        SDL_strlcpy(g_displayName, SDL_getenv("DISPLAY"), sizeof g_displayName);
+        watchDisplayConnection();
+        holdDisplayOpen();
+    }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s: no display to open the game window on (%s)\n", g_title, SDL_GetError());
         return 1;
@@ -299,14 +408,28 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         SDL_Quit();
         return 1;
     }
+#if MAZECHASE_XLIB_HOOKS
+    // SDL may have put in a handler of its own while it started.
+    if (SDL_strcasecmp(driver, "x11") == 0) watchDisplayConnection();
+#endif
     g_wakeEvent = SDL_RegisterEvents(1);
     selectBackend(&kSdlBackend);
 
-    std::thread gameThread([game, arg] {
-        g_gameResult = game(arg);
-        g_gameDone.store(true);
-        wakeMainThread();
-    });
+    std::thread gameThread;
+    try {
+        gameThread = std::thread([game, arg] {
+            g_gameResult = game(arg);
+            g_gameDone.store(true);
+            wakeMainThread();
+        });
+    } catch (const std::system_error& e) {
+        // No thread to spare (a process limit): one line, as for any other start-up failure.
+        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title,
+                     std::strerror(e.code().value()));
+        selectBackend(nullptr);
+        SDL_Quit();
+        return 1;
+    }
 
     Window win;
     for (;;) {

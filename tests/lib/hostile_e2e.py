@@ -1,0 +1,145 @@
+# hostile_e2e.py -- the real game when its surroundings fail: the X server dies, no thread can be made
+#
+#   hostile_e2e.py display   kills the X server under a running game, several times
+#   hostile_e2e.py threads   starts the game as an unprivileged user who may not make a thread
+#   hostile_e2e.py starts    starts the game again and again on an X server with no other client
+#
+# When the display or a thread fails, the game must end with status 1 and one
+# line on stderr that says what happened, at once, with no crash and no
+# sanitizer report; while the display works, every start must open the window.
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import XSession  # noqa: E402
+from play_e2e import MAZECHASE, start_game  # noqa: E402
+
+LIMIT = 0.100
+SKIP = 77
+
+
+def wait_exact(proc, limit=5.0):
+    guard = threading.Timer(limit, proc.kill)
+    guard.start()
+    try:
+        return proc.wait()
+    finally:
+        guard.cancel()
+
+
+def one_line(proc, what):
+    lines = proc.stderr.read().decode(errors='replace').splitlines()
+    if len(lines) != 1:
+        raise AssertionError('%s: wanted one line on stderr, got %r' % (what, lines))
+    return lines[0]
+
+
+def display_dies():
+    """The X server goes away during play, by SIGTERM (a clean shutdown) and by
+    SIGKILL (a crash), after a typed key."""
+    for run, sig in enumerate([signal.SIGTERM, signal.SIGKILL] * 3):
+        session = XSession()
+        try:
+            proc, _win = start_game(session, 1 + run)
+            session.xdotool('type', '--delay', '1', 'd')
+            time.sleep(0.2)
+            what = 'run %d, X server ended by %s' % (run + 1, signal.Signals(sig).name)
+            t0 = time.monotonic()
+            session.server.send_signal(sig)
+            status = wait_exact(proc)
+            took = time.monotonic() - t0
+            line = one_line(proc, what)
+            if status != 1:
+                raise AssertionError('%s: exit status %d (%r)' % (what, status, line))
+            if 'display connection was lost' not in line or session.name not in line:
+                raise AssertionError('%s: the line does not say the display %s was lost: %r'
+                                     % (what, session.name, line))
+            if took > LIMIT:
+                raise AssertionError('%s: took %.0f ms to end' % (what, took * 1000))
+            print('%s: status 1 in %.1f ms, %r' % (what, took * 1000, line))
+        finally:
+            session.close()
+
+
+def no_thread():
+    """With a limit of one process for its user, the game thread cannot be made."""
+    if os.geteuid() != 0:
+        print('hostile_e2e: skipped: only root can run the game as another user with a process limit')
+        return SKIP
+    user = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups']
+    try:
+        subprocess.run(user + [MAZECHASE, '--version'], check=True, capture_output=True, timeout=20)
+    except (OSError, subprocess.SubprocessError) as e:
+        print('hostile_e2e: skipped: the game cannot run as the unprivileged user 65534 here (%s)' % e)
+        return SKIP
+    session = XSession()
+    try:
+        # RLIMIT_NPROC counts the user's processes and threads: the game itself
+        # is the one allowed.
+        cmd = ['bash', '-c', 'ulimit -u 1 && exec "$@"', 'limit'] + user + [MAZECHASE, '--seed', '1']
+        proc = subprocess.Popen(cmd, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        status = wait_exact(proc, 20)
+        line = one_line(proc, 'no thread')
+        if status != 1 or 'game thread' not in line:
+            raise AssertionError('no thread: exit status %d, %r' % (status, line))
+        print('no thread: status 1, %r' % line)
+    finally:
+        session.close()
+    return 0
+
+
+def bare_server_starts(runs=30):
+    """An X server with no other client resets whenever its last client
+    leaves, the game's own start-up connections included; a start must still
+    find the display every time. Nothing else may stay connected here, so the
+    test looks at the process, not at the window."""
+    r, w = os.pipe()
+    server = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b''
+    while not number.endswith(b'\n'):
+        chunk = os.read(r, 16)
+        if not chunk:
+            raise AssertionError('Xvfb did not start')
+        number += chunk
+    os.close(r)
+    env = dict(os.environ, DISPLAY=':' + number.decode().strip(), SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy')
+    env.pop('XAUTHORITY', None)
+    try:
+        for run in range(runs):
+            proc = subprocess.Popen([MAZECHASE, '--seed', str(run)], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            try:
+                proc.wait(timeout=0.5)
+            except subprocess.TimeoutExpired:
+                proc.terminate()  # still running: it found its display
+                if wait_exact(proc) != 0:
+                    raise AssertionError('start %d: SIGTERM did not end the game with status 0' % (run + 1))
+                continue
+            raise AssertionError('start %d on a working display: status %d, %r'
+                                 % (run + 1, proc.returncode, proc.stderr.read().decode(errors='replace')))
+        print('%d starts on a bare X server: every one found its display' % runs)
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+
+
+def main():
+    if sys.argv[1:] == ['display']:
+        display_dies()
+        return 0
+    if sys.argv[1:] == ['threads']:
+        return no_thread()
+    if sys.argv[1:] == ['starts']:
+        bare_server_starts()
+        return 0
+    sys.exit('usage: hostile_e2e.py display|threads|starts')
+
+
+if __name__ == '__main__':
+    sys.exit(main())
