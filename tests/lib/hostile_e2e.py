@@ -81,7 +81,11 @@ def no_thread():
         # RLIMIT_NPROC counts the user's processes and threads: the game itself
         # is the one allowed.
         cmd = ['bash', '-c', 'ulimit -u 1 && exec "$@"', 'limit'] + user + [MAZECHASE, '--seed', '1']
-        proc = subprocess.Popen(cmd, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # A sanitized build's leak check runs on a thread of its own at exit,
+        # which the limit forbids too; it is not what this test is about.
+        env = dict(session.env)
+        env['ASAN_OPTIONS'] = ':'.join(o for o in (env.get('ASAN_OPTIONS'), 'detect_leaks=0') if o)
+        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         status = wait_exact(proc, 20)
         line = one_line(proc, 'no thread')
         if status != 1 or 'game thread' not in line:
@@ -114,12 +118,18 @@ def bare_server_starts(runs=30):
         for run in range(runs):
             proc = subprocess.Popen([MAZECHASE, '--seed', str(run)], env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE)
-            try:
-                proc.wait(timeout=0.5)
-            except subprocess.TimeoutExpired:
-                proc.terminate()  # still running: it found its display
-                if wait_exact(proc) != 0:
-                    raise AssertionError('start %d: SIGTERM did not end the game with status 0' % (run + 1))
+            # The game thread exists once the display has been found and the
+            # window is on its way.
+            deadline = time.monotonic() + 20
+            while proc.poll() is None and time.monotonic() < deadline:
+                if len(os.listdir('/proc/%d/task' % proc.pid)) >= 2:
+                    break
+                time.sleep(0.01)
+            if proc.poll() is None:
+                proc.terminate()
+                status = wait_exact(proc)
+                if status != 0:
+                    raise AssertionError('start %d: SIGTERM ended the game with status %d' % (run + 1, status))
                 continue
             raise AssertionError('start %d on a working display: status %d, %r'
                                  % (run + 1, proc.returncode, proc.stderr.read().decode(errors='replace')))
