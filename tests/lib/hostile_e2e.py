@@ -48,8 +48,12 @@ def display_dies():
             session.xdotool('type', '--delay', '1', 'd')
             time.sleep(0.2)
             what = 'run %d, X server ended by %s' % (run + 1, signal.Signals(sig).name)
-            t0 = time.monotonic()
+            # The connection is gone once the server has ended (a server that
+            # shuts down cleanly takes its own time over it): from then on the
+            # game has LIMIT to notice and end.
             session.server.send_signal(sig)
+            session.server.wait(timeout=20)
+            t0 = time.monotonic()
             status = wait_exact(proc)
             took = time.monotonic() - t0
             line = one_line(proc, what)
