@@ -1,6 +1,8 @@
 // mazesim.cpp -- the headless runner's program entry
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "sim.h"
 
@@ -9,7 +11,19 @@
 #include <io.h>
 #endif
 
+namespace {
+
+// A run that cannot have the memory it needs ends with one line, like any other failure.
+[[noreturn]] void outOfMemory() {
+    std::fputs("mazesim: out of memory\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::set_new_handler(outOfMemory);
 #ifdef SIGXFSZ
     // Past a file size limit a write fails with EFBIG and is reported like any
     // other, instead of the signal ending the run with its temporary files left.

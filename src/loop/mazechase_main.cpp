@@ -1,7 +1,9 @@
 // mazechase_main.cpp -- the windowed game's command line and its hand-over to the window
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "kit/backend.h"
@@ -29,6 +31,15 @@ constexpr const char* kUsage =
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
     "Games follow one another; close the window to quit.\n";
 
+// Memory that cannot be had, at start-up (the back buffer, the window's) or
+// later, ends the game with one line; the game thread may be drawing, so
+// nothing is torn down.
+[[noreturn]] void outOfMemory() {
+    std::fputs("mazechase: out of memory\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 int playGames(void* arg) {
     return runGames(static_cast<const GameOptions*>(arg));
 }
@@ -36,6 +47,7 @@ int playGames(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(outOfMemory);
     GameOptions options{0, 0, nullptr, kDefaultTickMs};
     std::string ignored;
     for (int i = 1; i < argc; ++i) {
