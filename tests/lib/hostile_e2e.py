@@ -11,24 +11,15 @@ import os
 import signal
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XSession  # noqa: E402
+from faults_e2e import wait_exact  # noqa: E402
 from play_e2e import MAZECHASE, start_game  # noqa: E402
 
 LIMIT = 0.100
 SKIP = 77
-
-
-def wait_exact(proc, limit=5.0):
-    guard = threading.Timer(limit, proc.kill)
-    guard.start()
-    try:
-        return proc.wait()
-    finally:
-        guard.cancel()
 
 
 def one_line(proc, what):
