@@ -4,13 +4,11 @@
 #if defined(__unix__)
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #define MAZECHASE_XLIB_HOOKS 1
 #endif
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
