@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/window_requests.h"
 
 namespace kit {
 
@@ -30,21 +30,6 @@ constexpr Uint32 kRefreshMs = 17;
 
 const char* g_title = "mazechase";
 Uint32 g_wakeEvent = 0;
-
-// The game thread's request for the window, answered by the main thread.
-std::mutex g_openMutex;
-std::condition_variable& g_openCv = *new std::condition_variable();  // never destroyed: see HACKING.md
-bool g_openPending = false;
-bool g_openDone = false;
-int g_openW = 0;
-int g_openH = 0;
-
-// The icon the game asked for, applied by the main thread at its next turn.
-constexpr int kMaxIcon = 64;
-bool g_iconPending = false;
-int g_iconW = 0;
-int g_iconH = 0;
-std::uint32_t g_icon[kMaxIcon * kMaxIcon];
 
 std::atomic<bool> g_gameDone{false};
 int g_gameResult = 0;
@@ -56,30 +41,12 @@ void wakeMainThread() {
     SDL_PushEvent(&e);
 }
 
-// Runs on the game thread inside initgraph: asks for the window and waits
-// until the main thread has opened it.
+// The game thread's requests, served by the main thread's loop.
 void openFromGameThread(int w, int h) {
-    std::unique_lock<std::mutex> lock(g_openMutex);
-    g_openW = w;
-    g_openH = h;
-    g_openPending = true;
-    g_openDone = false;
-    lock.unlock();
-    wakeMainThread();
-    lock.lock();
-    g_openCv.wait(lock, [] { return g_openDone; });
+    detail::requestWindowOpen(w, h, wakeMainThread);
 }
-
-// Runs on the game thread inside setWindowIcon: keeps a copy for the main thread.
 void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
-    {
-        std::lock_guard<std::mutex> lock(g_openMutex);
-        std::memcpy(g_icon, pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
-        g_iconW = w;
-        g_iconH = h;
-        g_iconPending = true;
-    }
-    wakeMainThread();
+    detail::requestWindowIcon(pixels, w, h, wakeMainThread);
 }
 
 // Closing the window, SIGINT and SIGTERM end the process here and now, with
@@ -194,22 +161,6 @@ bool driverRequested(const char* driver) {
         p = end + 1;
     }
     return false;
-}
-
-// Shows the icon kept by iconFromGameThread; called with g_openMutex held.
-void applyIcon(SDL_Window* window) {
-    static std::uint32_t argb[kMaxIcon * kMaxIcon];
-    const int n = g_iconW * g_iconH;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t c = g_icon[i];
-        argb[i] =
-            c == 0xFFFFFFFFu ? 0u : 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    }
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormatFrom(argb, g_iconW, g_iconH, 32, g_iconW * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
 }
 
 struct Window {
@@ -430,6 +381,19 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     }
 
     Window win;
+    const detail::WindowServer server = {
+        &win,
+        [](void* ctx, int w, int h) { openWindow(static_cast<Window*>(ctx), w, h); },
+        [](void* ctx) { return static_cast<Window*>(ctx)->window != nullptr; },
+        [](void* ctx, const std::uint32_t* argb, int w, int h) {
+            // SDL copies the pixels it is given; the icon is 0xAARRGGBB.
+            SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), w, h, 32,
+                                                                   w * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (icon == nullptr) return;
+            SDL_SetWindowIcon(static_cast<Window*>(ctx)->window, icon);
+            SDL_FreeSurface(icon);
+        },
+    };
     for (;;) {
         int timeout = 100;
         if (win.window != nullptr) {
@@ -441,19 +405,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
             handleEvent(&win, e);
             while (SDL_PollEvent(&e) != 0) handleEvent(&win, e);
         }
-        {
-            std::lock_guard<std::mutex> lock(g_openMutex);
-            if (g_openPending) {
-                g_openPending = false;
-                if (win.window == nullptr) openWindow(&win, g_openW, g_openH);
-                g_openDone = true;
-                g_openCv.notify_all();
-            }
-            if (g_iconPending && win.window != nullptr) {
-                g_iconPending = false;
-                applyIcon(win.window);
-            }
-        }
+        detail::serveWindowRequests(server);
         if (g_gameDone.load()) break;
         if (win.window != nullptr && SDL_GetTicks() - win.lastRefresh >= kRefreshMs) {
             win.lastRefresh = SDL_GetTicks();

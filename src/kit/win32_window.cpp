@@ -10,16 +10,17 @@
 // milliseconds exactly (the performance counter).
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/window_requests.h"
 
 // After the kit's headers: windows.h defines macros (OPAQUE, SRCCOPY, ...)
 // that share names with the kit's constants.
@@ -44,21 +45,6 @@ const char* const kClassName = "mazechase-window";
 
 const char* g_title = "mazechase";
 DWORD g_mainThread = 0;
-
-// The game thread's request for the window, answered by the main thread.
-std::mutex g_openMutex;
-std::condition_variable g_openCv;
-bool g_openPending = false;
-bool g_openDone = false;
-int g_openW = 0;
-int g_openH = 0;
-
-// The icon the game asked for, applied by the main thread at its next turn.
-constexpr int kMaxIcon = 64;
-bool g_iconPending = false;
-int g_iconW = 0;
-int g_iconH = 0;
-std::uint32_t g_icon[kMaxIcon * kMaxIcon];
 
 std::atomic<bool> g_gameDone{false};
 int g_gameResult = 0;
@@ -92,30 +78,12 @@ void wakeMainThread() {
     PostThreadMessageA(g_mainThread, kWakeMessage, 0, 0);
 }
 
-// Runs on the game thread inside initgraph: asks for the window and waits
-// until the main thread has opened it.
+// The game thread's requests, served by the main thread's loop.
 void openFromGameThread(int w, int h) {
-    std::unique_lock<std::mutex> lock(g_openMutex);
-    g_openW = w;
-    g_openH = h;
-    g_openPending = true;
-    g_openDone = false;
-    lock.unlock();
-    wakeMainThread();
-    lock.lock();
-    g_openCv.wait(lock, [] { return g_openDone; });
+    detail::requestWindowOpen(w, h, wakeMainThread);
 }
-
-// Runs on the game thread inside setWindowIcon: keeps a copy for the main thread.
 void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
-    {
-        std::lock_guard<std::mutex> lock(g_openMutex);
-        std::memcpy(g_icon, pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
-        g_iconW = w;
-        g_iconH = h;
-        g_iconPending = true;
-    }
-    wakeMainThread();
+    detail::requestWindowIcon(pixels, w, h, wakeMainThread);
 }
 
 // A close ends the process here and now, with the game thread wherever it is.
@@ -271,12 +239,12 @@ void openWindow(Window* win, int w, int h) {
     SetForegroundWindow(win->hwnd);
 }
 
-// Shows the icon kept by iconFromGameThread; called with g_openMutex held.
-void applyIcon(HWND hwnd) {
+// Shows w x h 0xAARRGGBB pixels as the window's icon.
+void showIcon(HWND hwnd, const std::uint32_t* argb, int w, int h) {
     BITMAPV5HEADER bh{};
     bh.bV5Size = sizeof bh;
-    bh.bV5Width = g_iconW;
-    bh.bV5Height = -g_iconH;
+    bh.bV5Width = w;
+    bh.bV5Height = -h;
     bh.bV5Planes = 1;
     bh.bV5BitCount = 32;
     bh.bV5Compression = BI_BITFIELDS;
@@ -290,13 +258,8 @@ void applyIcon(HWND hwnd) {
         CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
     if (color == nullptr || bits == nullptr) return;
-    auto* argb = static_cast<std::uint32_t*>(bits);
-    for (int i = 0; i < g_iconW * g_iconH; ++i) {
-        const std::uint32_t c = g_icon[i];
-        argb[i] =
-            c == 0xFFFFFFFFu ? 0u : 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    }
-    HBITMAP mask = CreateBitmap(g_iconW, g_iconH, 1, 1, nullptr);
+    std::memcpy(bits, argb, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
     ICONINFO ii{};
     ii.fIcon = TRUE;
     ii.hbmColor = color;
@@ -308,6 +271,15 @@ void applyIcon(HWND hwnd) {
     SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
+
+const detail::WindowServer kServer = {
+    &g_win,
+    [](void* ctx, int w, int h) { openWindow(static_cast<Window*>(ctx), w, h); },
+    [](void* ctx) { return static_cast<Window*>(ctx)->hwnd != nullptr; },
+    [](void* ctx, const std::uint32_t* argb, int w, int h) {
+        showIcon(static_cast<Window*>(ctx)->hwnd, argb, w, h);
+    },
+};
 
 // The window opens on the main thread when the game asks for it; frames are
 // shown by the main thread's refresh, which polls the surface, so a present
@@ -335,11 +307,20 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's message queue
     selectBackend(&kWin32Backend);
 
-    std::thread gameThread([game, arg] {
-        g_gameResult = game(arg);
-        g_gameDone.store(true);
-        wakeMainThread();
-    });
+    std::thread gameThread;
+    try {
+        gameThread = std::thread([game, arg] {
+            g_gameResult = game(arg);
+            g_gameDone.store(true);
+            wakeMainThread();
+        });
+    } catch (const std::system_error& e) {
+        // No thread to spare: one line, as for any other start-up failure.
+        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title, std::strerror(e.code().value()));
+        selectBackend(nullptr);
+        timeEndPeriod(1);
+        return 1;
+    }
 
     for (;;) {
         DWORD timeout = 100;
@@ -354,19 +335,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        {
-            std::lock_guard<std::mutex> lock(g_openMutex);
-            if (g_openPending) {
-                g_openPending = false;
-                if (g_win.hwnd == nullptr) openWindow(&g_win, g_openW, g_openH);
-                g_openDone = true;
-                g_openCv.notify_all();
-            }
-            if (g_iconPending && g_win.hwnd != nullptr) {
-                g_iconPending = false;
-                applyIcon(g_win.hwnd);
-            }
-        }
+        detail::serveWindowRequests(kServer);
         if (g_gameDone.load()) break;
         refreshIfDue(&g_win);
     }
