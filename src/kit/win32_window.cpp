@@ -316,7 +316,8 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         });
     } catch (const std::system_error& e) {
         // No thread to spare: one line, as for any other start-up failure.
-        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title, std::strerror(e.code().value()));
+        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title,
+                     std::strerror(e.code().value()));
         selectBackend(nullptr);
         timeEndPeriod(1);
         return 1;
