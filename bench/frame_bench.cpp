@@ -79,6 +79,7 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(kWindowWidth) * kWindowHeight * sizeof(std::uint32_t);
     std::vector<double> compose;
     std::vector<double> floor;
+    setWholeFrames(1);
     for (auto _ : state) {
         const auto t0 = Clock::now();
         drawMazeToBuffer(&maze, &player, &robot, 1, 3);
@@ -99,6 +100,44 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
     state.counters["ratio"] = floorUs > 0 ? composeUs / floorUs : 0;
 }
 BENCHMARK(BM_ComposeBusyFrame)->UseRealTime();
+
+// A tick of the chase as most ticks are: the same busy scene, the robot one
+// cell further each tick (back and forth along a row), the glyphs' sparkles
+// drawn anew, composed from what changed since the last frame. The floor is
+// the same memset clear and fill, of a buffer of the frame's size.
+void BM_ComposeTypicalTick(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    buildBusyScene();
+    setWholeFrames(0);
+    const std::size_t bytes = static_cast<std::size_t>(kWindowWidth) * kWindowHeight * sizeof(std::uint32_t);
+    std::vector<std::uint32_t> floorBuffer(bytes / sizeof(std::uint32_t));
+    drawMazeToBuffer(&maze, &player, &robot, 0, 0);
+    std::vector<double> compose;
+    std::vector<double> floor;
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        robot.col = 16 + (step < 8 ? step : 16 - step);
+        step = (step + 1) % 16;
+        const auto t0 = Clock::now();
+        drawMazeToBuffer(&maze, &player, &robot, 0, 0);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        std::memset(floorBuffer.data(), 0, bytes);
+        std::memset(floorBuffer.data(), 0x55, bytes);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        compose.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        floor.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const double composeUs = medianUs(&compose);
+    const double floorUs = medianUs(&floor);
+    state.counters["compose_us"] = composeUs;
+    state.counters["memset_us"] = floorUs;
+    state.counters["ratio"] = floorUs > 0 ? composeUs / floorUs : 0;
+    const CompositionCounts counts = compositionCounts();
+    state.counters["whole_frames"] = static_cast<double>(counts.whole);
+}
+BENCHMARK(BM_ComposeTypicalTick)->UseRealTime();
 
 }  // namespace
 

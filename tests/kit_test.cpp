@@ -404,6 +404,37 @@ TEST(Window, PresentsReportTheRectanglesTheyChange) {
     kit::startHeadless();
 }
 
+// A stamp leaves the pixels under its transparent entries alone and is clipped
+// at every edge; the working image can be asked back.
+TEST(Raster, PutimageTransparentCopiesAllButTheKeyedPixels) {
+    kit::startHeadless();
+    kit::IMAGE stamp(3, 2);
+    const std::uint32_t key = 0xFFFFFFFF;
+    const std::uint32_t pattern[6] = {0x11, key, 0x33, key, 0x55, key};
+    std::copy(pattern, pattern + 6, stamp.pixels());
+    struct Case {
+        int x, y;
+        std::vector<std::uint32_t> want;  // the 4 x 3 image after, row by row
+    } cases[] = {
+        {0, 0, {0x11, 7, 0x33, 7, 7, 0x55, 7, 7, 7, 7, 7, 7}},
+        {1, 1, {7, 7, 7, 7, 7, 0x11, 7, 0x33, 7, 7, 0x55, 7}},
+        {-1, 0, {7, 0x33, 7, 7, 0x55, 7, 7, 7, 7, 7, 7, 7}},  // clipped left
+        {2, 2, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0x11, 7}},      // clipped right and below
+        {4, 0, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},         // wholly outside
+    };
+    for (const Case& c : cases) {
+        kit::IMAGE target(4, 3);
+        std::fill(target.pixels(), target.pixels() + 12, 7u);
+        kit::SetWorkingImage(&target);
+        EXPECT_EQ(kit::GetWorkingImage(), &target);
+        kit::putimageTransparent(c.x, c.y, &stamp, key);
+        kit::SetWorkingImage(nullptr);
+        EXPECT_EQ(std::vector<std::uint32_t>(target.pixels(), target.pixels() + 12), c.want)
+            << c.x << "," << c.y;
+    }
+    EXPECT_EQ(kit::GetWorkingImage(), nullptr);
+}
+
 // ---- text ------------------------------------------------------------------
 
 struct TextCase {

@@ -109,6 +109,8 @@ void initgraph(int w, int h, int flags);
 // Selects the image on which later drawing calls and setters act; nullptr
 // selects the window surface.
 void SetWorkingImage(IMAGE* image);
+// The image last selected with SetWorkingImage; nullptr for the window surface.
+IMAGE* GetWorkingImage();
 
 // ---- drawing state of the working image ---------------------------------
 void setbkcolor(COLORREF c);
@@ -148,6 +150,10 @@ void outtextxy(int x, int y, const char* text);
 // at (x, y) (rop SRCCOPY). Onto the window surface the copy is made under the
 // lock that the screen refresh takes.
 void putimage(int x, int y, const IMAGE* image, std::uint32_t rop = SRCCOPY);
+// Copies image onto the working image with its top-left corner at (x, y),
+// like putimage, except the image's pixels equal to transparent, which leave
+// the working image as it was. For stamping drawings made once.
+void putimageTransparent(int x, int y, const IMAGE* image, COLORREF transparent);
 // A rectangle of pixels: left <= x <= right, top <= y <= bottom.
 struct RECT {
     int left;

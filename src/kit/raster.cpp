@@ -316,6 +316,27 @@ void putimage(int x, int y, const IMAGE* image, std::uint32_t /*rop*/) {
     if (toSurface) detail::surfacePresented(dst);
 }
 
+void putimageTransparent(int x, int y, const IMAGE* image, COLORREF transparent) {
+    IMAGE* dst = detail::target();
+    if (dst == nullptr || image == nullptr || image == dst) return;
+    const int sw = image->getwidth();
+    const int dw = dst->getwidth();
+    const int x0 = std::max(x, 0);
+    const int y0 = std::max(y, 0);
+    const int x1 = std::min(x + sw, dw);
+    const int y1 = std::min(y + image->getheight(), dst->getheight());
+    if (x0 >= x1 || y0 >= y1) return;
+    detail::SurfaceGuard guard(dst);
+    std::uint32_t* base = dst->pixels();
+    const std::uint32_t* source = image->pixels();
+    for (int row = y0; row < y1; ++row) {
+        std::uint32_t* __restrict to = base + static_cast<std::size_t>(row) * dw + x0;
+        const std::uint32_t* __restrict from = source + static_cast<std::size_t>(row - y) * sw + (x0 - x);
+        // A select rather than a branch: the compiler turns the row into vector blends.
+        for (int i = 0; i < x1 - x0; ++i) to[i] = from[i] == transparent ? to[i] : from[i];
+    }
+}
+
 void putimageParts(const IMAGE* image, const RECT* parts, int count) {
     IMAGE* dst = detail::target();
     if (dst == nullptr || image == nullptr) return;

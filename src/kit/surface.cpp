@@ -178,6 +178,10 @@ void SetWorkingImage(IMAGE* image) {
     g_working = image;
 }
 
+IMAGE* GetWorkingImage() {
+    return g_working;
+}
+
 IMAGE* windowSurface() {
     return g_surface.get();
 }

@@ -325,11 +325,34 @@ enum Overlay : std::int32_t {
     kOverlays = kFirstPanelLine + kPanelLines
 };
 
+// The cells that hold an item of each kind, row by row, as the glyph passes
+// take them; filled by the plan's scan of the grid.
+constexpr std::int32_t kMaxGlyphCells = kMaxRows * kMaxCols;
+struct GlyphCells {
+    std::int16_t row[kMaxGlyphCells];
+    std::int16_t col[kMaxGlyphCells];
+    std::int32_t count;
+};
+
 struct Plan {
     Changes changes;
     FrameRect reach[kOverlays];
     bool redraw[kOverlays];
+    GlyphCells glyphs[3];  // black holes, swords, poisons
 };
+
+void addGlyphCell(GlyphCells* cells, std::int32_t r, std::int32_t c) {
+    cells->row[cells->count] = static_cast<std::int16_t>(r);
+    cells->col[cells->count] = static_cast<std::int16_t>(c);
+    ++cells->count;
+}
+
+// One glyph pass over the cells the plan found.
+void drawGlyphCells(const Maze* maze, const GlyphCells* cells,
+                    void (*draw)(std::int32_t, std::int32_t, std::int32_t)) {
+    const std::int32_t cs = maze->cellSize;
+    for (std::int32_t i = 0; i < cells->count; ++i) draw(cells->col[i] * cs, cells->row[i] * cs, cs);
+}
 
 bool lastFrameStands(const Maze* maze) {
     return last.valid && last.image == pBackBuffer && last.imageChanges == pBackBuffer->changes() &&
@@ -350,14 +373,22 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     changes->count = 0;
     changes->overflow = false;
 
+    // The grid: cells with new walls, and the glyph cells of this frame and
+    // the last. What a cell draws from is noted for the next frame on the way
+    // (a plan that gives up leads to the whole composition, which notes it all).
     std::int32_t wallCells = 0;
+    for (GlyphCells& kind : plan->glyphs) kind.count = 0;
     for (std::int32_t r = 0; r < maze->rows; ++r) {
         for (std::int32_t c = 0; c < maze->cols; ++c) {
             const std::uint8_t now = cellLook(&maze->cells[r][c]);
             const std::uint8_t before = last.cells[r][c];
+            if (now == before && (now & kItemBits) == 0) continue;
+            last.cells[r][c] = now;
             if (((now ^ before) & ~kItemBits) != 0 && ++wallCells > kMaxWallCells) return false;
-            if (((now | before) & kItemBits) != 0 || now != before)
-                changes->add(glyphReach(c * cs, r * cs, cs));
+            changes->add(glyphReach(c * cs, r * cs, cs));
+            if (now & kBlackHoleBit) addGlyphCell(&plan->glyphs[0], r, c);
+            if (now & kSwordBit) addGlyphCell(&plan->glyphs[1], r, c);
+            if (now & kPoisonBit) addGlyphCell(&plan->glyphs[2], r, c);
         }
     }
 
@@ -416,9 +447,9 @@ void composeChanges(const Maze* maze, const Player* player, const Robot* robot, 
     kit::setlinestyle(kit::PS_SOLID, 1);
     for (std::int32_t i = 0; i < changes.count; ++i) drawGroundWithin(maze, changes.rects[i]);
 
-    drawItemPass(maze, &Cell::hasBlackHole, drawBlackHole);
-    drawItemPass(maze, &Cell::hasSword, drawSword);
-    drawItemPass(maze, &Cell::hasPoison, drawPoison);
+    drawGlyphCells(maze, &plan->glyphs[0], drawBlackHole);
+    drawGlyphCells(maze, &plan->glyphs[1], drawSword);
+    drawGlyphCells(maze, &plan->glyphs[2], drawPoison);
     if (plan->redraw[kStartMarker]) drawMarker(maze, maze->startRow, maze->startCol, kGreen);
     if (plan->redraw[kExitMarker]) drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
 
@@ -456,8 +487,10 @@ void composeChanges(const Maze* maze, const Player* player, const Robot* robot, 
     kit::setfillcolor(kDarkRed);
 }
 
+// Notes what the frame was drawn from; the plan's scan has noted the cells
+// already unless the frame was composed whole.
 void remember(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
-              std::int32_t countdownShown, std::int32_t countdownValue) {
+              std::int32_t countdownShown, std::int32_t countdownValue, bool whole) {
     last.valid = true;
     last.image = pBackBuffer;
     last.imageChanges = pBackBuffer->changes();
@@ -470,8 +503,10 @@ void remember(const Maze* maze, const Player* player, const Robot* robot, const 
     last.startCol = maze->startCol;
     last.endRow = maze->endRow;
     last.endCol = maze->endCol;
-    for (std::int32_t r = 0; r < maze->rows; ++r) {
-        for (std::int32_t c = 0; c < maze->cols; ++c) last.cells[r][c] = cellLook(&maze->cells[r][c]);
+    if (whole) {
+        for (std::int32_t r = 0; r < maze->rows; ++r) {
+            for (std::int32_t c = 0; c < maze->cols; ++c) last.cells[r][c] = cellLook(&maze->cells[r][c]);
+        }
     }
     last.player = playerLook(player);
     last.robot = robotLook(robot);
@@ -523,7 +558,8 @@ void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot
     PanelText panel;
     panelText(maze, player, robot, &panel);
     static Plan plan;
-    if (planChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan)) {
+    const bool changed = planChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
+    if (changed) {
         composeChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
         for (std::int32_t i = 0; i < plan.changes.count; ++i) noteUnshown(plan.changes.rects[i]);
     } else {
@@ -533,7 +569,7 @@ void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot
     }
     unshown.imageChanges = pBackBuffer->changes();
     ++counts.frames;
-    remember(maze, player, robot, &panel, countdownShown, countdownValue);
+    remember(maze, player, robot, &panel, countdownShown, countdownValue, !changed);
     kit::SetWorkingImage(nullptr);
 }
 

@@ -79,14 +79,88 @@ const BlackHoleTrig& blackHoleTrig() {
     return trig;
 }
 
+// A drawing without random parts, made once per cell size and then copied:
+// the glyphs' bodies are the same in every cell and every frame, only their
+// sparkles change. The drawing is made twice, over two backgrounds that no
+// drawing uses; where the two agree the drawing set the pixel, elsewhere the
+// stamp holds kUnwritten and leaves the cell as it is. Drawings only set
+// pixels, so the copy leaves exactly what the drawing would; it is made with
+// the solid 1-pixel pen that the composition draws glyphs with.
+constexpr std::uint32_t kUnwritten = 0xFFFFFFFF;
+constexpr std::uint32_t kBackgroundA = 0xFF000001;
+constexpr std::uint32_t kBackgroundB = 0xFF000002;
+constexpr std::int32_t kStampMargin = 2;  // round the cell's square, for safety
+
+struct Stamp {
+    std::int32_t size = -1;
+    kit::IMAGE image;  // the box of the pixels set, from (left, top) of the cell
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+};
+
+using CellDrawing = void (*)(std::int32_t x, std::int32_t y, std::int32_t size);
+
+void makeStamp(Stamp* stamp, CellDrawing drawing, std::int32_t size) {
+    const std::int32_t side = size + 1 + 2 * kStampMargin;
+    const std::size_t n = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    kit::IMAGE a(side, side);
+    kit::IMAGE b(side, side);
+    std::uint32_t* pa = a.pixels();
+    std::uint32_t* pb = b.pixels();
+    for (std::size_t i = 0; i < n; ++i) {
+        pa[i] = kBackgroundA;
+        pb[i] = kBackgroundB;
+    }
+    kit::IMAGE* working = kit::GetWorkingImage();
+    for (kit::IMAGE* scratch : {&a, &b}) {
+        kit::SetWorkingImage(scratch);
+        drawing(kStampMargin, kStampMargin, size);
+    }
+    kit::SetWorkingImage(working);
+    // The box of the pixels the drawing set, copied into the stamp.
+    const std::uint32_t* pa2 = a.pixels();
+    const std::uint32_t* pb2 = b.pixels();
+    std::int32_t l = side, t = side, r = -1, btm = -1;
+    for (std::int32_t y = 0; y < side; ++y) {
+        for (std::int32_t x = 0; x < side; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * side + x;
+            if (pa2[i] != pb2[i]) continue;
+            l = x < l ? x : l;
+            r = x > r ? x : r;
+            t = y < t ? y : t;
+            btm = y > btm ? y : btm;
+        }
+    }
+    stamp->size = size;
+    if (r < 0) {
+        stamp->image = kit::IMAGE(0, 0);
+        return;
+    }
+    stamp->image = kit::IMAGE(r - l + 1, btm - t + 1);
+    stamp->left = l - kStampMargin;
+    stamp->top = t - kStampMargin;
+    std::uint32_t* out = stamp->image.pixels();
+    for (std::int32_t y = t; y <= btm; ++y) {
+        for (std::int32_t x = l; x <= r; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * side + x;
+            *out++ = pa2[i] == pb2[i] ? pa2[i] : kUnwritten;
+        }
+    }
+}
+
+// What drawing(x, y, size) draws, from the stamp made for the size.
+void stampBody(Stamp* stamp, CellDrawing drawing, std::int32_t x, std::int32_t y, std::int32_t size) {
+    if (stamp->size != size) makeStamp(stamp, drawing, size);
+    kit::putimageTransparent(x + stamp->left, y + stamp->top, &stamp->image, kUnwritten);
+}
+
 // Width of the sword blade's row i of length rows with a base width q.
 std::int32_t bladeWidth(std::int32_t i, std::int32_t length, std::int32_t q) {
     return static_cast<std::int32_t>((1 - i * 0.6 / length) * q);
 }
 
-}  // namespace
-
-void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
+// The black hole without its sparkles: rings, spiral and core.
+void blackHoleBody(std::int32_t x, std::int32_t y, std::int32_t size) {
     const CellBox box = {x, y, size};
     const std::int32_t cx = x + size / 2;
     const std::int32_t cy = y + size / 2;
@@ -123,7 +197,16 @@ void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
             if (dx * dx + dy * dy <= core * core) plotInside(box, 0, cx + dx, cy + dy, kBlack);
         }
     }
+}
 
+}  // namespace
+
+void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
+    static Stamp& body = *new Stamp();  // never destroyed, as kit-wide objects are not
+    stampBody(&body, blackHoleBody, x, y, size);
+    const CellBox box = {x, y, size};
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
     for (std::int32_t i = 0; i < 5; ++i) {
         const std::int32_t px = cx - 4 + kit::rand() % 9;
         const std::int32_t py = cy - 4 + kit::rand() % 9;
@@ -131,7 +214,10 @@ void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
 }
 
-void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
+namespace {
+
+// The sword without its sparkles. Leaves fill colour yellow, pen and text dark red.
+void swordBody(std::int32_t x, std::int32_t y, std::int32_t size) {
     const std::int32_t cx = x + size / 2;
     const std::int32_t cy = y + size / 2;
     const std::int32_t a = size / 5;
@@ -194,7 +280,19 @@ void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
             if (absValue(dx) + absValue(dy) <= 1) kit::putpixel(cx + dx, tipY + dy, kWhite);
         }
     }
+}
 
+}  // namespace
+
+void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
+    static Stamp& body = *new Stamp();  // never destroyed, as kit-wide objects are not
+    stampBody(&body, swordBody, x, y, size);
+    kit::setfillcolor(kYellow);  // as the body's drawing leaves them
+    kit::setcolor(kDarkRed);
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t length = size / 2 + 4;
+    const std::int32_t tipY = cy - length / 2 - 2;
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t dx = kit::rand() % 5 - 2;
         const std::int32_t dy = -2 - kit::rand() % 3;
@@ -207,7 +305,10 @@ void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
 }
 
-void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
+namespace {
+
+// The poison's disc, drawn before its drops and sparkles.
+void poisonDisc(std::int32_t x, std::int32_t y, std::int32_t size) {
     const CellBox box = {x, y, size};
     const std::int32_t cx = x + size / 2;
     const std::int32_t cy = y + size / 2;
@@ -222,7 +323,29 @@ void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
             plotInside(box, 0, cx + dx, cy + dy, color);
         }
     }
+}
 
+// The poison's eight outline points, drawn over its sparkles.
+void poisonOutline(std::int32_t x, std::int32_t y, std::int32_t size) {
+    const CellBox box = {x, y, size};
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t radius = size / 3;
+    for (std::int32_t a = 0; a < 360; a += 45) {
+        const float angle = radians(a);
+        plotInside(box, 0, cx + offsetX(angle, radius), cy + offsetY(angle, radius), kLightGreen);
+    }
+}
+
+}  // namespace
+
+void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
+    static Stamp& disc = *new Stamp();
+    static Stamp& outline = *new Stamp();
+    stampBody(&disc, poisonDisc, x, y, size);
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t radius = size / 3;
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t px = cx - 2 + kit::rand() % 5;
         const std::int32_t py = cy + radius + 1 + kit::rand() % 3;
@@ -233,11 +356,7 @@ void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
         const std::int32_t py = cy - 3 + kit::rand() % 7;
         if (kit::rand() % 2 == 0) kit::putpixel(px, py, kWhite);
     }
-
-    for (std::int32_t a = 0; a < 360; a += 45) {
-        const float angle = radians(a);
-        plotInside(box, 0, cx + offsetX(angle, radius), cy + offsetY(angle, radius), kLightGreen);
-    }
+    stampBody(&outline, poisonOutline, x, y, size);
 }
 
 FrameRect glyphReach(std::int32_t x, std::int32_t y, std::int32_t size) {
