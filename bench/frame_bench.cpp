@@ -1,4 +1,5 @@
-// frame_bench.cpp -- composing a busy frame against clearing and filling the back buffer with memset
+// frame_bench.cpp -- composing a busy frame, whole and as a typical tick, against clearing and filling a
+// buffer with memset
 //
 // One iteration composes a whole frame into the back buffer (drawMazeToBuffer)
 // of a busy scene: a carved maze, 10 black holes, 3 swords and 6 poisons,
@@ -73,31 +74,42 @@ double medianUs(std::vector<double>* samples) {
     return *mid;
 }
 
-void BM_ComposeBusyFrame(benchmark::State& state) {
+// Times compose() against the floor of a memset clear and fill of floorBuffer
+// in the same iterations (before() runs untimed first) and reports the
+// medians and their ratio: a time slice lost to another process spoils one
+// sample, not the figure.
+template <typename Before, typename Compose>
+void timeAgainstMemset(benchmark::State& state, std::uint32_t* floorBuffer, Before before, Compose compose) {
     using Clock = std::chrono::steady_clock;
-    buildBusyScene();
     const std::size_t bytes = static_cast<std::size_t>(kWindowWidth) * kWindowHeight * sizeof(std::uint32_t);
-    std::vector<double> compose;
-    std::vector<double> floor;
-    setWholeFrames(1);
+    std::vector<double> composeUs;
+    std::vector<double> floorUs;
     for (auto _ : state) {
+        before();
         const auto t0 = Clock::now();
-        drawMazeToBuffer(&maze, &player, &robot, 1, 3);
+        compose();
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
-        std::memset(pBackBuffer->pixels(), 0, bytes);
-        std::memset(pBackBuffer->pixels(), 0x55, bytes);
+        std::memset(floorBuffer, 0, bytes);
+        std::memset(floorBuffer, 0x55, bytes);
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
-        compose.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        floor.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        composeUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        floorUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
-    // Medians: a time slice lost to another process spoils one sample, not the figure.
-    const double composeUs = medianUs(&compose);
-    const double floorUs = medianUs(&floor);
-    state.counters["compose_us"] = composeUs;
-    state.counters["memset_us"] = floorUs;
-    state.counters["ratio"] = floorUs > 0 ? composeUs / floorUs : 0;
+    const double c = medianUs(&composeUs);
+    const double f = medianUs(&floorUs);
+    state.counters["compose_us"] = c;
+    state.counters["memset_us"] = f;
+    state.counters["ratio"] = f > 0 ? c / f : 0;
+}
+
+// The whole composition; the floor clears and fills the back buffer itself.
+void BM_ComposeBusyFrame(benchmark::State& state) {
+    buildBusyScene();
+    setWholeFrames(1);
+    timeAgainstMemset(
+        state, pBackBuffer->pixels(), [] {}, [] { drawMazeToBuffer(&maze, &player, &robot, 1, 3); });
 }
 BENCHMARK(BM_ComposeBusyFrame)->UseRealTime();
 
@@ -106,36 +118,20 @@ BENCHMARK(BM_ComposeBusyFrame)->UseRealTime();
 // drawn anew, composed from what changed since the last frame. The floor is
 // the same memset clear and fill, of a buffer of the frame's size.
 void BM_ComposeTypicalTick(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     buildBusyScene();
     setWholeFrames(0);
-    const std::size_t bytes = static_cast<std::size_t>(kWindowWidth) * kWindowHeight * sizeof(std::uint32_t);
-    std::vector<std::uint32_t> floorBuffer(bytes / sizeof(std::uint32_t));
+    std::vector<std::uint32_t> floorBuffer(static_cast<std::size_t>(kWindowWidth) * kWindowHeight);
     drawMazeToBuffer(&maze, &player, &robot, 0, 0);
-    std::vector<double> compose;
-    std::vector<double> floor;
+    const CompositionCounts before = compositionCounts();
     std::int32_t step = 0;
-    for (auto _ : state) {
-        robot.col = 16 + (step < 8 ? step : 16 - step);
-        step = (step + 1) % 16;
-        const auto t0 = Clock::now();
-        drawMazeToBuffer(&maze, &player, &robot, 0, 0);
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        std::memset(floorBuffer.data(), 0, bytes);
-        std::memset(floorBuffer.data(), 0x55, bytes);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        compose.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        floor.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-    }
-    const double composeUs = medianUs(&compose);
-    const double floorUs = medianUs(&floor);
-    state.counters["compose_us"] = composeUs;
-    state.counters["memset_us"] = floorUs;
-    state.counters["ratio"] = floorUs > 0 ? composeUs / floorUs : 0;
-    const CompositionCounts counts = compositionCounts();
-    state.counters["whole_frames"] = static_cast<double>(counts.whole);
+    timeAgainstMemset(
+        state, floorBuffer.data(),
+        [&step] {
+            robot.col = 16 + (step < 8 ? step : 16 - step);
+            step = (step + 1) % 16;
+        },
+        [] { drawMazeToBuffer(&maze, &player, &robot, 0, 0); });
+    state.counters["whole_frames"] = static_cast<double>(compositionCounts().whole - before.whole);
 }
 BENCHMARK(BM_ComposeTypicalTick)->UseRealTime();
 
