@@ -25,6 +25,13 @@ names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libc6 libsdl2-2.0-0 libstdc++6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
+# The glyphs are compiled in: no font package is needed, and the fonts'
+# licences travel in the copyright file.
+grep -q '^fonts-' <<<"$names" && fail "Depends names a font package: $depends"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/mazechase/copyright >"$tmp/copyright"
+for licence in "ARPHIC PUBLIC LICENSE" "SIL OPEN FONT LICENSE"; do
+  grep -q "$licence" "$tmp/copyright" || fail "the copyright file lacks the $licence"
+done
 
 # Every file where Debian keeps it, and nothing else.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$tmp/files"
