@@ -108,8 +108,8 @@ struct Window {
     int w = 0;
     int h = 0;
     std::uint32_t shownVersion = 0;
-    bool stale = true;  // the DIB needs every row whatever the surface's marks say
-    DWORD lastRefresh = 0;
+    bool stale = true;      // the DIB needs every row whatever the surface's marks say
+    DWORD lastRefresh = 0;  // timeGetTime of the last refresh (1 ms steps under timeBeginPeriod(1))
 };
 Window g_win;
 
@@ -146,7 +146,7 @@ void blit(const Window* win, HDC dc) {
 // Shows the surface as it stands now.
 void refresh(Window* win) {
     if (win->hwnd == nullptr) return;
-    win->lastRefresh = GetTickCount();
+    win->lastRefresh = timeGetTime();
     const std::uint32_t before = win->shownVersion;
     const bool wasStale = win->stale;
     copySurface(win);
@@ -158,7 +158,7 @@ void refresh(Window* win) {
 }
 
 void refreshIfDue(Window* win) {
-    if (win->hwnd != nullptr && GetTickCount() - win->lastRefresh >= kRefreshMs) refresh(win);
+    if (win->hwnd != nullptr && timeGetTime() - win->lastRefresh >= kRefreshMs) refresh(win);
 }
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -326,7 +326,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     for (;;) {
         DWORD timeout = 100;
         if (g_win.hwnd != nullptr) {
-            const DWORD since = GetTickCount() - g_win.lastRefresh;
+            const DWORD since = timeGetTime() - g_win.lastRefresh;
             timeout = since >= kRefreshMs ? 0 : kRefreshMs - since;
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
