@@ -8,7 +8,7 @@ fi
 fail() { echo "mazechase_cli_test: FAIL: $*" >&2; exit 1; }
 help=$("$MAZECHASE" --help)
 for word in 'W up' 'A left' 'S down' 'D right' 'close the window' '--seed N' '--tick-ms N' \
-  'how fast the robot moves' 'default 30'; do
+  'how fast the robot moves' 'default 30' '--scale N' '--fullscreen' 'F11' 'Alt+Enter'; do
   grep -qF -- "$word" <<<"$help" || fail "usage lacks '$word'"
 done
 [[ "$("$MAZECHASE" -h)" == "$help" ]] || fail "-h is not --help"
@@ -55,4 +55,21 @@ status=0
 [[ $status -eq 1 ]] || fail "ignored arguments: exit $status, wanted 1 (no display): $(cat "$err")"
 grep -q "^mazechase: ignoring '--frobnicate' 'extra'" "$err" || fail "ignored arguments not named: $(cat "$err")"
 [[ $(grep -c ignoring "$err") -eq 1 ]] || fail "ignored arguments named more than once: $(cat "$err")"
+
+# A scale that is not one (a whole number 1 to 16) is refused the same way;
+# a good one, with --fullscreen, goes on to look for a display.
+for bad in 0 17 -1 2x '' 99999999999; do
+  status=0
+  "${nodisplay[@]}" timeout 10 "$MAZECHASE" --scale "$bad" 2>"$err" >/dev/null || status=$?
+  [[ $status -eq 2 ]] || fail "--scale '$bad': exit $status, wanted 2 ($(cat "$err"))"
+  [[ $(wc -l <"$err") -eq 1 ]] || fail "--scale '$bad': wanted one line, got: $(cat "$err")"
+  grep -qF -- "--scale" "$err" && grep -qF -- "'$bad'" "$err" || fail "--scale '$bad': $(cat "$err")"
+done
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --scale 2>"$err" >/dev/null || status=$?
+[[ $status -eq 2 && $(wc -l <"$err") -eq 1 ]] || fail "--scale without a value: exit $status, $(cat "$err")"
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --scale 16 --fullscreen 2>"$err" >/dev/null || status=$?
+[[ $status -eq 1 ]] && grep -q 'no display' "$err" && ! grep -q ignoring "$err" ||
+  fail "--scale 16 --fullscreen: exit $status, $(cat "$err")"
 echo "mazechase_cli_test: ok"

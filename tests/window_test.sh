@@ -48,9 +48,13 @@ done
 [[ "$got" == "$want" ]] || fail "typed wasdWAS, the probe read: '$got'"
 lit=$($xwin lit "$wid")
 ((lit > 1000)) || fail "the probe's window is black ($lit lit pixels)"
+# The 320 x 240 frame opens at the largest whole scale that fits the
+# 1280 x 1024 screen, 4x; the window can be resized down to a quarter.
+geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
+[[ "$geometry" == *"1280x960"* ]] || fail "the probe's window is not at 4x (1280 x 960): $geometry"
 sizes=$($xwin sizes "$wid")
-[[ "$sizes" == "320 240 320 240" ]] || fail "the probe's window can be resized: min and max sizes $sizes"
-echo "probe: keys arrived in order, $lit lit pixels, fixed size $sizes"
+[[ "$sizes" == "80 60 0 0" ]] || fail "the probe's window: min and max sizes $sizes, wanted 80 60 and none"
+echo "probe: keys arrived in order, $lit lit pixels, $geometry, min and max sizes $sizes"
 close_and_check probe
 
 # -- frames presented in parts: the window ends up showing the last frame ----
@@ -96,7 +100,7 @@ if [[ -x "$game" ]]; then
     geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
     [[ "$geometry" == *"1180x840"* ]] || fail "the game's window is not 1180 x 840: $geometry"
     sizes=$($xwin sizes "$wid")
-    [[ "$sizes" == "1180 840 1180 840" ]] || fail "the game's window can be resized: min and max sizes $sizes"
+    [[ "$sizes" == "295 210 0 0" ]] || fail "the game's window: min and max sizes $sizes, wanted 295 210 and none"
     echo "game: $lit lit pixels, $geometry"
     close_and_check game
     for n in 1 2 3; do

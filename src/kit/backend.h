@@ -43,6 +43,18 @@ void headlessAddKey(std::int32_t t, int c);
 // one line on stderr and returns 1.
 int runWindowed(int (*game)(void* arg), void* arg, const char* title);
 
+// How the game window starts, as the command line asked: scale 0 lets the
+// backend choose (the largest whole scale that fits the screen), N >= 1 asks
+// for N times the frame's size when that fits; fullscreen 1 starts in desktop
+// fullscreen. The frame itself is always the size initgraph was given.
+struct WindowOptions {
+    std::int32_t scale;
+    std::int32_t fullscreen;
+};
+// Called by main before runWindowed; options are copied. nullptr sets the
+// defaults (0, 0). The headless backend has no window and ignores them.
+void setWindowOptions(const WindowOptions* options);
+
 // The window surface (what presentBuffer copies onto); nullptr before
 // initgraph. Tests read presented frames here.
 IMAGE* windowSurface();
@@ -130,6 +142,42 @@ struct Backend {
 // before the game thread exists: by runWindowed or by startHeadless. Until
 // then the kit runs on the system backend below, with no window.
 void selectBackend(const Backend* b);
+
+// ---- fitting the frame to the screen, for windowed backends ----------------
+//
+// Sizes are in the display's real pixels; a backend on a display that counts
+// in points converts before and after.
+
+// The options set by setWindowOptions. Never nullptr.
+const WindowOptions* windowOptions();
+
+// A rectangle: x, y its top-left corner, w, h its size.
+struct FitRect {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t w;
+    std::int32_t h;
+};
+
+// The largest whole number k >= 1 with k * frameW <= areaW and
+// k * frameH <= areaH; 0 when the frame does not fit at 1x (or a size is
+// not positive).
+std::int32_t wholeScaleThatFits(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW,
+                                std::int32_t areaH);
+
+// Where the frame is drawn in a client area of areaW x areaH: the largest
+// rectangle of the frame's aspect that fits, centred (black bars on the two
+// sides or above and below). The limiting side fills the area; the other is
+// rounded to the nearest pixel, so at a whole scale k the rectangle is
+// exactly k times the frame. All zero when a size is not positive.
+FitRect frameRect(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, std::int32_t areaH);
+
+// The client size a window opens at (x = y = 0) in a usable area of
+// areaW x areaH: askedScale times the frame when askedScale >= 1 and that
+// fits, else the largest whole scale that fits, else (not even 1x fits) the
+// largest size of the frame's aspect that fits.
+FitRect startSize(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, std::int32_t areaH,
+                  std::int32_t askedScale);
 
 namespace detail {
 

@@ -167,23 +167,98 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int w = 0;
+    int w = 0;  // the frame's size: the surface's and the texture's
     int h = 0;
     std::uint32_t shownVersion = 0;
     bool stale = true;  // the screen needs drawing whatever the surface holds
     Uint32 lastRefresh = 0;
+    SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
+    FitRect drawn{0, 0, 0, 0};  // where the last refresh drew the frame
+    int fittedFrame = 0;        // the window manager's frame (sum of its sides) at the last fit
+    Uint32 fitUntil = 0;        // until then, a frame that the window manager adds later refits
 };
+
+// The sum of the four sides of the window manager's frame; 0 when unknown.
+int frameSides(const Window* win) {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(win->window, &top, &left, &bottom, &right) != 0) return 0;
+    return top + left + bottom + right;
+}
+
+// Real pixels per window coordinate: above 1 on a HiDPI display whose
+// driver counts the window in points.
+double pixelRatio(const Window* win) {
+    int ww = 0;
+    int wh = 0;
+    int pw = 0;
+    int ph = 0;
+    SDL_GetWindowSize(win->window, &ww, &wh);
+    if (SDL_GetRendererOutputSize(win->renderer, &pw, &ph) != 0 || ww <= 0 || pw <= 0) return 1.0;
+    return static_cast<double>(pw) / ww;
+}
+
+// Sizes the window for its display's usable area (the desktop less its
+// panels, less the window's own frame once the window manager has drawn it)
+// and centres it there: the asked scale when it fits, else the largest whole
+// scale that fits, else the largest size that does. Sizes are chosen in real
+// pixels and handed to SDL in window coordinates.
+void fitToDesktop(Window* win) {
+    int display = SDL_GetWindowDisplayIndex(win->window);
+    if (display < 0) display = 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(win->window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int areaW = usable.w - left - right;
+    const int areaH = usable.h - top - bottom;
+    if (areaW <= 0 || areaH <= 0) return;
+    const double ratio = pixelRatio(win);
+    const FitRect px = startSize(win->w, win->h, static_cast<std::int32_t>(areaW * ratio),
+                                 static_cast<std::int32_t>(areaH * ratio), windowOptions()->scale);
+    const int w = std::clamp(static_cast<int>(px.w / ratio + 0.5), 1, areaW);
+    const int h = std::clamp(static_cast<int>(px.h / ratio + 0.5), 1, areaH);
+    SDL_SetWindowSize(win->window, w, h);
+    SDL_SetWindowPosition(win->window, usable.x + left + (areaW - w) / 2, usable.y + top + (areaH - h) / 2);
+    win->fittedFrame = top + left + bottom + right;
+}
+
+// The window manager tells the size of its frame (title bar, borders) only
+// after the window is shown: when it comes, or changes, within the first
+// seconds, fit again inside it. Later the player's own sizing stands.
+constexpr Uint32 kFrameWaitMs = 3000;
+void refitForFrame(Window* win) {
+    if (win->fitUntil == 0) return;
+    if (static_cast<Sint32>(SDL_GetTicks() - win->fitUntil) >= 0 ||
+        (SDL_GetWindowFlags(win->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+        win->fitUntil = 0;
+        return;
+    }
+    if (frameSides(win) != win->fittedFrame) fitToDesktop(win);
+}
 
 void openWindow(Window* win, int w, int h) {
     win->w = w;
     win->h = h;
-    win->window =
-        SDL_CreateWindow(g_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    // Opened hidden at the frame's size, then sized for the screen and shown.
+    // It can be resized and maximised; the frame keeps its size and is drawn
+    // scaled into whatever client area the window has. On a HiDPI display
+    // the drawing is in real pixels.
+    win->window = SDL_CreateWindow(g_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (win->window == nullptr) failNow("no window");
-    // The picture is one unscaled copy per refresh: the software renderer
-    // does that with a plain blit, where a GL context (often a software one
-    // on a headless or remote X server) would keep this thread busy for tens
-    // of milliseconds, during which a close or a key waits.
+    SDL_SetWindowMinimumSize(win->window, std::max(1, w / 4), std::max(1, h / 4));
+    // The picture is one copy per refresh: the software renderer does that
+    // with a plain blit (a scaled one when the window is not at 1x), where a
+    // GL context (often a software one on a headless or remote X server)
+    // would keep this thread busy for tens of milliseconds, during which a
+    // close or a key waits.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
     if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, 0);
@@ -192,30 +267,52 @@ void openWindow(Window* win, int w, int h) {
     win->texture =
         SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (win->texture == nullptr) failNow("no texture");
+    SDL_SetTextureScaleMode(win->texture, win->scaleMode);
+    fitToDesktop(win);
+    SDL_ShowWindow(win->window);
+    win->fitUntil = SDL_GetTicks() + kFrameWaitMs;
+    if (win->fitUntil == 0) win->fitUntil = 1;
+    refitForFrame(win);
+    if (windowOptions()->fullscreen != 0) SDL_SetWindowFullscreen(win->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_StartTextInput();
 #if MAZECHASE_XLIB_HOOKS
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchDisplayConnection();
 #endif
 }
 
-// True when the renderer draws straight into the window's own surface at the
-// frame's size (the software renderer, one frame pixel per window pixel):
-// then a refresh can draw and push only the parts that changed.
-bool drawsPartsOfWindow(Window* win) {
+// F11 and Alt+Enter: desktop fullscreen on, or back to the window as it was.
+void toggleFullscreen(Window* win) {
+    const Uint32 flags = SDL_GetWindowFlags(win->window);
+    const bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(win->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    win->stale = true;
+}
+
+// The whole scale k at which the frame is drawn, at r, when the renderer
+// draws straight into the window's own surface (the software renderer, one
+// output pixel per window pixel) and the frame is k times its size there:
+// then a refresh can draw and push only the parts that changed, each k times
+// its size. 0 otherwise.
+int partsScale(Window* win, const FitRect& r, int outW, int outH) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(win->renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0)
-        return false;
-    int outW = 0;
-    int outH = 0;
-    return SDL_GetRendererOutputSize(win->renderer, &outW, &outH) == 0 && outW == win->w && outH == win->h;
+    if (SDL_GetRendererInfo(win->renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return 0;
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(win->window, &windowW, &windowH);
+    if (windowW != outW || windowH != outH) return 0;
+    const int k = r.w / win->w;
+    return k >= 1 && r.w == k * win->w && r.h == k * win->h ? k : 0;
 }
 
 // Shows the window surface as it stands: the parts of it changed since the
 // last refresh are copied into the texture under the surface lock; outside
-// it they are drawn and pushed to the window, and only they, so the game
-// thread never waits for the display and a frame that changed a sprite costs
-// the sprite. Nothing changed: nothing is drawn or pushed. A window that
-// needs drawing anew (shown, exposed) gets the whole frame.
+// it they are drawn and pushed to the window, so the game thread never waits
+// for the display. The frame fills the client area with its aspect kept,
+// black bars beside it: pixels stay sharp at 1x and above, and are smoothed
+// below 1x. At a whole scale only the changed parts are drawn and pushed (a
+// frame that changed a sprite costs the sprite); nothing changed, nothing is
+// drawn. A window that needs drawing anew (shown, exposed, resized) or a
+// frame at another scale gets the whole window.
 void refresh(Window* win) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr) return;
@@ -250,13 +347,33 @@ void refresh(Window* win) {
         win->shownVersion = detail::surfaceVersion();
     }
     if (count == 0) return;
-    if (!win->stale && drawsPartsOfWindow(win)) {
-        for (int i = 0; i < count; ++i) SDL_RenderCopy(win->renderer, win->texture, &parts[i], &parts[i]);
+    int outW = 0;
+    int outH = 0;
+    if (SDL_GetRendererOutputSize(win->renderer, &outW, &outH) != 0) return;
+    const FitRect r = frameRect(win->w, win->h, outW, outH);
+    const SDL_ScaleMode mode = r.w < win->w ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    if (mode != win->scaleMode) {
+        win->scaleMode = mode;
+        SDL_SetTextureScaleMode(win->texture, mode);
+    }
+    const bool moved =
+        r.x != win->drawn.x || r.y != win->drawn.y || r.w != win->drawn.w || r.h != win->drawn.h;
+    win->drawn = r;
+    const int k = win->stale || moved ? 0 : partsScale(win, r, outW, outH);
+    if (k > 0) {
+        SDL_Rect shown[kMaxParts];
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& p = parts[i];
+            shown[i] = SDL_Rect{r.x + p.x * k, r.y + p.y * k, p.w * k, p.h * k};
+            SDL_RenderCopy(win->renderer, win->texture, &p, &shown[i]);
+        }
         SDL_RenderFlush(win->renderer);
-        SDL_UpdateWindowSurfaceRects(win->window, parts, count);
+        SDL_UpdateWindowSurfaceRects(win->window, shown, count);
     } else {
+        const SDL_Rect dst{r.x, r.y, r.w, r.h};
+        SDL_SetRenderDrawColor(win->renderer, 0, 0, 0, 255);
         SDL_RenderClear(win->renderer);
-        SDL_RenderCopy(win->renderer, win->texture, nullptr, nullptr);
+        SDL_RenderCopy(win->renderer, win->texture, nullptr, &dst);
         SDL_RenderPresent(win->renderer);
     }
     win->stale = false;
@@ -269,7 +386,8 @@ void handleEvent(Window* win, const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitNow();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                 win->stale = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
@@ -280,6 +398,13 @@ void handleEvent(Window* win, const SDL_Event& e) {
             for (const char* p = e.text.text; *p != 0; ++p) detail::pushKey(static_cast<unsigned char>(*p));
             break;
         case SDL_KEYDOWN:
+            // F11 and Alt+Enter belong to the window, never to the game.
+            if (e.key.keysym.sym == SDLK_F11 ||
+                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                 (e.key.keysym.mod & KMOD_ALT) != 0)) {
+                if (e.key.repeat == 0 && win->window != nullptr) toggleFullscreen(win);
+                break;
+            }
             // Keys that type a control character in a console; text input
             // brings all the others.
             switch (e.key.keysym.sym) {
@@ -407,6 +532,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         }
         detail::serveWindowRequests(server);
         if (g_gameDone.load()) break;
+        if (win.window != nullptr) refitForFrame(&win);
         if (win.window != nullptr && SDL_GetTicks() - win.lastRefresh >= kRefreshMs) {
             win.lastRefresh = SDL_GetTicks();
             refresh(&win);

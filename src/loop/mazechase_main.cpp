@@ -21,14 +21,18 @@ constexpr const char* kUsage =
     "elsewhere, a sword throws the robot back, poison freezes you for two seconds, and a\n"
     "move repeated quickly gives a short burst of speed.\n"
     "\n"
-    "usage: mazechase [--seed N] [--tick-ms N] [--help] [--version]\n"
-    "  --seed N     play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
-    "  --tick-ms N  how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
-    "               the robot steps every 6 ticks, so a smaller N makes it faster\n"
-    "  --help       show this text (also -h)\n"
-    "  --version    show the version (also -v)\n"
+    "usage: mazechase [--seed N] [--tick-ms N] [--scale N] [--fullscreen] [--help] [--version]\n"
+    "  --seed N      play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
+    "  --tick-ms N   how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
+    "                the robot steps every 6 ticks, so a smaller N makes it faster\n"
+    "  --scale N     open the window at N times the frame's size (1 to 16) when that fits the\n"
+    "                screen; without it, the largest whole scale that fits\n"
+    "  --fullscreen  start in fullscreen\n"
+    "  --help        show this text (also -h)\n"
+    "  --version     show the version (also -v)\n"
     "\n"
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
+    "F11 or Alt+Enter switches fullscreen on and off.\n"
     "Games follow one another; close the window to quit.\n";
 
 // Memory that cannot be had, at start-up (the back buffer, the window's) or
@@ -40,6 +44,8 @@ constexpr const char* kUsage =
     std::_Exit(1);
 }
 
+constexpr std::int64_t kMaxScale = 16;
+
 int playGames(void* arg) {
     return runGames(static_cast<const GameOptions*>(arg));
 }
@@ -49,6 +55,7 @@ int playGames(void* arg) {
 int main(int argc, char** argv) {
     std::set_new_handler(outOfMemory);
     GameOptions options{0, 0, nullptr, kDefaultTickMs};
+    kit::WindowOptions window{0, 0};
     std::string ignored;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -92,11 +99,27 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
+        if (std::strcmp(arg, "--fullscreen") == 0) {
+            window.fullscreen = 1;
+            continue;
+        }
+        if (std::strcmp(arg, "--scale") == 0) {
+            std::int64_t scale = 0;
+            if (i + 1 >= argc || !parseDecimal(argv[i + 1], 1, kMaxScale, &scale)) {
+                std::fprintf(stderr, "mazechase: --scale wants a whole number 1 to %d, not '%s'\n",
+                             static_cast<int>(kMaxScale), i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            window.scale = static_cast<std::int32_t>(scale);
+            ++i;
+            continue;
+        }
         // Anything else is ignored, as the game always has, but not silently.
         ignored += ignored.empty() ? "'" : " '";
         ignored += arg;
         ignored += "'";
     }
     if (!ignored.empty()) std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", ignored.c_str());
+    kit::setWindowOptions(&window);
     return kit::runWindowed(playGames, &options, "mazechase");
 }
