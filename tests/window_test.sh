@@ -62,7 +62,8 @@ launch_app "kit window probe" "$probe" parts "$work/parts.png"
 for _ in $(seq 200); do grep -q still "$work/out" && break; sleep 0.05; done
 grep -q still "$work/out" || fail "the probe did not finish its frames in parts: $(cat "$work/err")"
 sleep 0.3  # a refresh or two
-/usr/bin/python3 "$here/lib/xframe.py" "$wid" "$work/parts.png" >"$work/xframe" ||
+# At 4x (see above), where only the changed parts are drawn and pushed too.
+/usr/bin/python3 "$here/lib/xframe.py" --scale 4 "$wid" "$work/parts.png" >"$work/xframe" ||
     fail "after frames in parts the window differs from the last frame: $(cat "$work/xframe")"
 echo "probe: frames in parts leave the window showing the last frame"
 close_and_check "probe after frames in parts"

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X, Xatom  # noqa: E402
 
 import pngread  # noqa: E402
-from play_e2e import ROWS, COLS, CELL, DARK_BLUE, DARK_RED, first_game, route  # noqa: E402
+from routes import CELL, COLS, DARK_BLUE, DARK_RED, ROWS, item_free_seed, sparkle_pixels  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 MAZECHASE = os.environ['MAZECHASE']
@@ -21,13 +21,6 @@ MAZESIM = os.environ['MAZESIM']
 PROBE = os.environ.get('KIT_WINDOW_PROBE', '')
 FW, FH = 1180, 840
 MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
-# Where each glyph's random points may fall, as (left, top, right, bottom)
-# offsets inside its cell (as in xframe.py).
-SPARKLES = {
-    'blackHoles': [(10, 10, 18, 18)],
-    'swords': [(13, 1, 15, 1), (14, 0, 14, 0), (12, 10, 16, 18)],
-    'poisons': [(12, 24, 16, 26), (11, 11, 17, 17)],
-}
 
 
 class Fail(AssertionError):
@@ -145,15 +138,7 @@ def sim_frame(seed, work):
     w, h, rows = pngread.read_png(png)
     with open(trace) as f:
         game = next(r for r in map(json.loads, f) if r.get('type') == 'game')
-    skip = set()
-    for kind, zones in SPARKLES.items():
-        for row, col, _, active in game[kind]:
-            if active:
-                for left, top, right, bottom in zones:
-                    for y in range(row * CELL + top, row * CELL + bottom + 1):
-                        for x in range(col * CELL + left, col * CELL + right + 1):
-                            skip.add((x, y))
-    return rows, skip, png, trace
+    return rows, sparkle_pixels(game), png, trace
 
 
 def check_bars(raw, rect, what):
@@ -313,10 +298,7 @@ def large_screen(work):
     """3840 x 2160: the window opens at 2x, each frame pixel a 2 x 2 block
     equal to mazesim's frame; typed keys move the player while scaled;
     --scale 1 opens it at 1x."""
-    for seed in range(1, 200):
-        keys = route(first_game(seed))
-        if keys:
-            break
+    seed, keys = item_free_seed()
     rows, skip, _, _ = sim_frame(seed, work)
     s = Screen(3840, 2160)
     try:

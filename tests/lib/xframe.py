@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 # xframe.py -- compares the game window's maze area with a frame mazesim wrote, item sparkles aside
 #
-#   xframe.py WINDOW FRAME.png TRACE
-#   xframe.py WINDOW FRAME.png
+#   xframe.py [--scale K] WINDOW FRAME.png TRACE
+#   xframe.py [--scale K] WINDOW FRAME.png
 #
 # TRACE is mazesim's trace of the same seed; its first game record gives the
 # items whose sparkle pixels change from frame to frame and are left out.
-# Without it the whole window is compared with the whole frame.
+# Without it the whole window is compared with the whole frame. With --scale
+# the window shows the frame at K times its size: every frame pixel must be a
+# K x K block of one colour there, and the blocks are compared.
 # Prints the number of differing pixels (and the first few); exits 0 when
 # there are none.
 import json
@@ -60,11 +62,35 @@ def window_rgb(window_id, width, height):
     return rows
 
 
+def shrink(rows, width, height, k):
+    """The k-times window rows shrunk back to width x height, or exits when a
+    block is not of one colour."""
+    out = []
+    for y in range(height):
+        base = rows[y * k]
+        if any(rows[y * k + j] != base for j in range(1, k)):
+            sys.exit(f"xframe: window rows {y * k} to {y * k + k - 1} differ")
+        pixels = [base[x * 3 : x * 3 + 3] for x in range(width * k)]
+        for x in range(width):
+            if any(pixels[x * k + i] != pixels[x * k] for i in range(1, k)):
+                sys.exit(f"xframe: the block of frame pixel ({x}, {y}) is not of one colour")
+        out.append(b"".join(pixels[0::k][:width]))
+    return out
+
+
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: xframe.py WINDOW FRAME.png [TRACE]")
+    args = sys.argv[1:]
+    k = 1
+    if args[:1] == ["--scale"] and len(args) > 1:
+        k = int(args[1])
+        args = args[2:]
+    if len(args) not in (2, 3):
+        sys.exit("usage: xframe.py [--scale K] WINDOW FRAME.png [TRACE]")
+    sys.argv[1:] = args
     width, height, frame = read_png(sys.argv[2])
-    shown = window_rgb(int(sys.argv[1], 0), width, height)
+    shown = window_rgb(int(sys.argv[1], 0), width * k, height * k)
+    if k > 1:
+        shown = shrink(shown, width, height, k)
     skip = set()
     area_w, area_h = width, height
     if len(sys.argv) == 4:
