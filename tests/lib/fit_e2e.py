@@ -78,7 +78,14 @@ class Screen:
         proc = subprocess.Popen([prog] + list(args), env=self.x.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
-        win = self.x.find_window(title, proc.pid)
+        try:
+            win = self.x.find_window(title, proc.pid)
+        except RuntimeError:
+            status = proc.poll()
+            if status is None:
+                proc.kill()
+            raise Fail('%s %s: no window (%s): %s' % (os.path.basename(prog), ' '.join(args),
+                        'running' if status is None else 'exit status %d' % status, proc.communicate()[1].strip()))
         return proc, win
 
     def workarea(self):
