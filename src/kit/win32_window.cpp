@@ -113,47 +113,62 @@ struct Window {
 };
 Window g_win;
 
-// Copies the surface's changed rows into the DIB under the surface lock;
-// 0x00BBGGRR becomes the DIB's 0x00RRGGBB.
-void copySurface(Window* win) {
+// The changed rectangles one refresh takes at most (more are merged by the kit).
+constexpr int kMaxParts = 64;
+
+// Copies the surface's changed parts into the DIB under the surface lock
+// (0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them in parts, in
+// client pixels; the whole surface when the DIB is stale. Returns how many.
+int copySurface(Window* win, ::RECT* parts) {
     const IMAGE* surface = windowSurface();
-    if (surface == nullptr || win->bits == nullptr) return;
-    const std::uint32_t version = detail::surfaceVersion();
-    if (!win->stale && version == win->shownVersion) return;
+    if (surface == nullptr || win->bits == nullptr) return 0;
+    if (!win->stale && detail::surfaceVersion() == win->shownVersion) return 0;
     std::lock_guard<std::mutex> lock(detail::surfaceMutex());
     const int w = std::min(win->w, surface->getwidth());
-    const int rows = std::min(win->h, surface->getheight());
-    static std::uint8_t changed[8192];
-    const int marked = std::min(rows, static_cast<int>(sizeof changed));
-    detail::takeChangedRows(changed, marked);
-    for (int y = 0; y < rows; ++y) {
-        if (!win->stale && y < marked && !changed[y]) continue;
-        const std::uint32_t* src = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-        std::uint32_t* dst = win->bits + static_cast<std::size_t>(y) * win->w;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t c = src[x];
-            dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    const int h = std::min(win->h, surface->getheight());
+    static kit::RECT taken[kMaxParts];
+    const int n = detail::takeChangedParts(taken, kMaxParts);
+    int count = 0;
+    if (win->stale) {
+        parts[count++] = ::RECT{0, 0, w, h};
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const int right = std::min(taken[i].right, w - 1);
+            const int bottom = std::min(taken[i].bottom, h - 1);
+            if (taken[i].left > right || taken[i].top > bottom) continue;
+            parts[count++] = ::RECT{taken[i].left, taken[i].top, right + 1, bottom + 1};
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const ::RECT& p = parts[i];
+        for (int y = p.top; y < p.bottom; ++y) {
+            const std::uint32_t* src = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
+            std::uint32_t* dst = win->bits + static_cast<std::size_t>(y) * win->w;
+            for (int x = p.left; x < p.right; ++x) {
+                const std::uint32_t c = src[x];
+                dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+            }
         }
     }
     win->shownVersion = detail::surfaceVersion();
     win->stale = false;
+    return count;
 }
 
-void blit(const Window* win, HDC dc) {
-    BitBlt(dc, 0, 0, win->w, win->h, win->memory, 0, 0, SRCCOPY);
-}
-
-// Shows the surface as it stands now.
+// Shows what changed on the surface since the last refresh: only those
+// rectangles are drawn on the window.
 void refresh(Window* win) {
     if (win->hwnd == nullptr) return;
     win->lastRefresh = timeGetTime();
-    const std::uint32_t before = win->shownVersion;
-    const bool wasStale = win->stale;
-    copySurface(win);
-    if (!wasStale && before == win->shownVersion) return;
+    ::RECT parts[kMaxParts];
+    const int count = copySurface(win, parts);
+    if (count == 0) return;
     HDC dc = GetDC(win->hwnd);
     if (dc == nullptr) return;
-    blit(win, dc);
+    for (int i = 0; i < count; ++i) {
+        const ::RECT& p = parts[i];
+        BitBlt(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, win->memory, p.left, p.top, SRCCOPY);
+    }
     ReleaseDC(win->hwnd, dc);
 }
 
@@ -174,8 +189,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             if (g_win.hwnd == hwnd) {
-                copySurface(&g_win);
-                blit(&g_win, dc);
+                // The DIB brought up to date, then the whole area asked for.
+                ::RECT parts[kMaxParts];
+                copySurface(&g_win, parts);
+                const ::RECT& r = ps.rcPaint;
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, g_win.memory, r.left, r.top,
+                       SRCCOPY);
             }
             EndPaint(hwnd, &ps);
             return 0;

@@ -51,6 +51,29 @@ def find_window(session, title='mazechase', min_width=W, timeout=20.0):
     raise AssertionError('no window named %s' % title)
 
 
+def probe_parts(session, tmp):
+    """Frames presented in parts (a square walking across the pattern) leave
+    the window showing the last frame, as the probe wrote it."""
+    png, out_path = os.path.join(tmp, 'parts.png'), os.path.join(tmp, 'parts.out')
+    with open(out_path, 'wb') as out:
+        proc = subprocess.Popen([WINE, PROBE, 'parts', png], env=session.env, stdout=out, stderr=subprocess.DEVNULL)
+    try:
+        win = find_window(session, 'kit window probe', 320)
+        deadline = time.time() + 30
+        while b'still' not in open(out_path, 'rb').read() and time.time() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)  # a refresh or two
+        res = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'xframe.py'), str(win.id),
+                              png], env=session.env, capture_output=True, text=True, timeout=60)
+        if res.returncode != 0:
+            raise AssertionError('after frames in parts the window differs from the last frame: %s' % res.stdout)
+        print('probe: frames in parts leave the window showing the last frame')
+        close_timed(session, proc, win, 'probe after frames in parts')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
 def search_named(session, win, title, min_width=0):
     try:
         if (win.get_wm_name() == title and win.get_attributes().map_state == 2 and
@@ -312,6 +335,7 @@ def main():
         settle_wine(session)
         with tempfile.TemporaryDirectory() as tmp:
             probe_keys(session, tmp)
+            probe_parts(session, tmp)
             first_frames(session, tmp)
             play_to_win(session, tmp)
     finally:
