@@ -71,13 +71,17 @@ void drawGroundWithin(const Maze* maze, const FrameRect& q) {
     }
 }
 
+// The sparkles each cell's glyph showed in the last frame (of the last kind
+// drawn there), so that the next frame can draw them anew where nothing else
+// changed.
+Sparkles lastSparkles[kMaxRows][kMaxCols];
+
 // One glyph pass: every cell whose flag (picked by member) is set, row by row.
-void drawItemPass(const Maze* maze, std::int32_t Cell::*flag,
-                  void (*draw)(std::int32_t, std::int32_t, std::int32_t)) {
+void drawItemPass(const Maze* maze, std::int32_t Cell::*flag, GlyphKind kind) {
     const std::int32_t cs = maze->cellSize;
     for (std::int32_t r = 0; r < maze->rows; ++r) {
         for (std::int32_t c = 0; c < maze->cols; ++c) {
-            if (maze->cells[r][c].*flag) draw(c * cs, r * cs, cs);
+            if (maze->cells[r][c].*flag) drawGlyph(kind, c * cs, r * cs, cs, &lastSparkles[r][c]);
         }
     }
 }
@@ -138,9 +142,9 @@ void composeWhole(const Maze* maze, const Player* player, const Robot* robot, co
     kit::setlinecolor(kWhite);
     kit::setlinestyle(kit::PS_SOLID, 1);
     drawGroundWithin(maze, {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1});
-    drawItemPass(maze, &Cell::hasBlackHole, drawBlackHole);
-    drawItemPass(maze, &Cell::hasSword, drawSword);
-    drawItemPass(maze, &Cell::hasPoison, drawPoison);
+    drawItemPass(maze, &Cell::hasBlackHole, kBlackHoleGlyph);
+    drawItemPass(maze, &Cell::hasSword, kSwordGlyph);
+    drawItemPass(maze, &Cell::hasPoison, kPoisonGlyph);
     drawMarker(maze, maze->startRow, maze->startCol, kGreen);
     drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
 
@@ -331,6 +335,7 @@ constexpr std::int32_t kMaxGlyphCells = kMaxRows * kMaxCols;
 struct GlyphCells {
     std::int16_t row[kMaxGlyphCells];
     std::int16_t col[kMaxGlyphCells];
+    std::uint8_t quiet[kMaxGlyphCells];  // only the sparkles change (see planChanges)
     std::int32_t count;
 };
 
@@ -341,17 +346,17 @@ struct Plan {
     GlyphCells glyphs[3];  // black holes, swords, poisons
 };
 
-void addGlyphCell(GlyphCells* cells, std::int32_t r, std::int32_t c) {
+void addGlyphCell(GlyphCells* cells, std::int32_t r, std::int32_t c, bool quiet) {
     cells->row[cells->count] = static_cast<std::int16_t>(r);
     cells->col[cells->count] = static_cast<std::int16_t>(c);
+    cells->quiet[cells->count] = quiet ? 1 : 0;
     ++cells->count;
 }
 
-// One glyph pass over the cells the plan found.
-void drawGlyphCells(const Maze* maze, const GlyphCells* cells,
-                    void (*draw)(std::int32_t, std::int32_t, std::int32_t)) {
-    const std::int32_t cs = maze->cellSize;
-    for (std::int32_t i = 0; i < cells->count; ++i) draw(cells->col[i] * cs, cells->row[i] * cs, cs);
+FrameRect sparklesBox(const Sparkles* s) {
+    FrameRect box = {0, 0, -1, -1};
+    for (std::int32_t i = 0; i < s->count; ++i) box = rectJoin(box, {s->x[i], s->y[i], s->x[i], s->y[i]});
+    return box;
 }
 
 bool lastFrameStands(const Maze* maze) {
@@ -385,10 +390,16 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
             if (now == before && (now & kItemBits) == 0) continue;
             last.cells[r][c] = now;
             if (((now ^ before) & ~kItemBits) != 0 && ++wallCells > kMaxWallCells) return false;
-            changes->add(glyphReach(c * cs, r * cs, cs));
-            if (now & kBlackHoleBit) addGlyphCell(&plan->glyphs[0], r, c);
-            if (now & kSwordBit) addGlyphCell(&plan->glyphs[1], r, c);
-            if (now & kPoisonBit) addGlyphCell(&plan->glyphs[2], r, c);
+            // A cell that holds the one glyph it held is quiet unless
+            // something else reaches it (settled below): only its sparkles
+            // change. Any other cell is composed again.
+            const std::uint8_t items = now & kItemBits;
+            const bool quiet =
+                now == before && (items == kBlackHoleBit || items == kSwordBit || items == kPoisonBit);
+            if (!quiet) changes->add(glyphReach(c * cs, r * cs, cs));
+            if (now & kBlackHoleBit) addGlyphCell(&plan->glyphs[0], r, c, quiet);
+            if (now & kSwordBit) addGlyphCell(&plan->glyphs[1], r, c, quiet);
+            if (now & kPoisonBit) addGlyphCell(&plan->glyphs[2], r, c, quiet);
         }
     }
 
@@ -424,7 +435,9 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     plan->reach[kExitMarker] = markerSquare(maze, maze->endRow, maze->endCol);
 
     // Every drawing that reaches into a changed rectangle is drawn again
-    // whole, so its reach is composed again too.
+    // whole, so its reach is composed again too. A quiet glyph cell stays
+    // quiet only while nothing else reaches into it: no changed rectangle and
+    // no later drawing, redrawn or not (its sparkles may lie under one).
     for (bool& redraw : plan->redraw) redraw = false;
     for (bool grew = true; grew && !changes->overflow;) {
         grew = false;
@@ -433,6 +446,19 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
             plan->redraw[i] = true;
             changes->add(plan->reach[i]);
             grew = true;
+        }
+        for (GlyphCells& kind : plan->glyphs) {
+            for (std::int32_t g = 0; g < kind.count; ++g) {
+                if (!kind.quiet[g]) continue;
+                const FrameRect reach = glyphReach(kind.col[g] * cs, kind.row[g] * cs, cs);
+                bool reached = changes->meets(reach);
+                for (std::int32_t i = 0; i < kOverlays && !reached; ++i)
+                    reached = rectsMeet(plan->reach[i], reach);
+                if (!reached) continue;
+                kind.quiet[g] = 0;
+                changes->add(reach);
+                grew = true;
+            }
         }
     }
     if (changes->overflow) return false;
@@ -447,9 +473,29 @@ void composeChanges(const Maze* maze, const Player* player, const Robot* robot, 
     kit::setlinestyle(kit::PS_SOLID, 1);
     for (std::int32_t i = 0; i < changes.count; ++i) drawGroundWithin(maze, changes.rects[i]);
 
-    drawGlyphCells(maze, &plan->glyphs[0], drawBlackHole);
-    drawGlyphCells(maze, &plan->glyphs[1], drawSword);
-    drawGlyphCells(maze, &plan->glyphs[2], drawPoison);
+    const GlyphKind kinds[3] = {kBlackHoleGlyph, kSwordGlyph, kPoisonGlyph};
+    const std::int32_t cs = maze->cellSize;
+    for (std::int32_t k = 0; k < 3; ++k) {
+        const GlyphCells& cells = plan->glyphs[k];
+        for (std::int32_t g = 0; g < cells.count; ++g) {
+            const std::int32_t r = cells.row[g];
+            const std::int32_t c = cells.col[g];
+            Sparkles* noted = &lastSparkles[r][c];
+            if (!cells.quiet[g]) {
+                drawGlyph(kinds[k], c * cs, r * cs, cs, noted);
+                continue;
+            }
+            // Only the sparkles: the ground back where the last ones lay, then the glyph's own mending.
+            FrameRect shown = sparklesBox(noted);
+            kit::setlinecolor(kWhite);
+            for (std::int32_t i = 0; i < noted->count; ++i) {
+                drawGroundWithin(maze, {noted->x[i], noted->y[i], noted->x[i], noted->y[i]});
+            }
+            drawGlyphSparkles(kinds[k], c * cs, r * cs, cs, noted);
+            shown = rectJoin(shown, sparklesBox(noted));
+            if (!rectEmpty(shown)) noteUnshown(shown);
+        }
+    }
     if (plan->redraw[kStartMarker]) drawMarker(maze, maze->startRow, maze->startCol, kGreen);
     if (plan->redraw[kExitMarker]) drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
 

@@ -199,23 +199,6 @@ void blackHoleBody(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
 }
 
-}  // namespace
-
-void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
-    static Stamp& body = *new Stamp();  // never destroyed, as kit-wide objects are not
-    stampBody(&body, blackHoleBody, x, y, size);
-    const CellBox box = {x, y, size};
-    const std::int32_t cx = x + size / 2;
-    const std::int32_t cy = y + size / 2;
-    for (std::int32_t i = 0; i < 5; ++i) {
-        const std::int32_t px = cx - 4 + kit::rand() % 9;
-        const std::int32_t py = cy - 4 + kit::rand() % 9;
-        plotInside(box, 2, px, py, kWhite);
-    }
-}
-
-namespace {
-
 // The sword without its sparkles. Leaves fill colour yellow, pen and text dark red.
 void swordBody(std::int32_t x, std::int32_t y, std::int32_t size) {
     const std::int32_t cx = x + size / 2;
@@ -282,31 +265,6 @@ void swordBody(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
 }
 
-}  // namespace
-
-void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
-    static Stamp& body = *new Stamp();  // never destroyed, as kit-wide objects are not
-    stampBody(&body, swordBody, x, y, size);
-    kit::setfillcolor(kYellow);  // as the body's drawing leaves them
-    kit::setcolor(kDarkRed);
-    const std::int32_t cx = x + size / 2;
-    const std::int32_t cy = y + size / 2;
-    const std::int32_t length = size / 2 + 4;
-    const std::int32_t tipY = cy - length / 2 - 2;
-    for (std::int32_t i = 0; i < 3; ++i) {
-        const std::int32_t dx = kit::rand() % 5 - 2;
-        const std::int32_t dy = -2 - kit::rand() % 3;
-        if (absValue(dx) + absValue(dy) <= 3) kit::putpixel(cx + dx, tipY + dy, kLightMagenta);
-    }
-    for (std::int32_t i = 0; i < 3; ++i) {
-        const std::int32_t sx = cx - 2 + kit::rand() % 5;
-        const std::int32_t sy = cy - length / 4 + kit::rand() % (length / 2);
-        if (kit::rand() % 3 == 0) kit::putpixel(sx, sy, kLightBlue);
-    }
-}
-
-namespace {
-
 // The poison's disc, drawn before its drops and sparkles.
 void poisonDisc(std::int32_t x, std::int32_t y, std::int32_t size) {
     const CellBox box = {x, y, size};
@@ -337,26 +295,132 @@ void poisonOutline(std::int32_t x, std::int32_t y, std::int32_t size) {
     }
 }
 
-}  // namespace
+// ---- sparkles ----------------------------------------------------------------
 
-void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
-    static Stamp& disc = *new Stamp();
-    static Stamp& outline = *new Stamp();
-    stampBody(&disc, poisonDisc, x, y, size);
+// Sets a sparkle's pixel and notes it.
+void sparkle(Sparkles* noted, std::int32_t px, std::int32_t py, std::uint32_t color) {
+    kit::putpixel(px, py, color);
+    if (noted != nullptr && noted->count < kMaxSparkles) {
+        noted->x[noted->count] = static_cast<std::int16_t>(px);
+        noted->y[noted->count] = static_cast<std::int16_t>(py);
+        ++noted->count;
+    }
+}
+
+void blackHoleSparkles(std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted) {
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t px = cx - 4 + kit::rand() % 9;
+        const std::int32_t py = cy - 4 + kit::rand() % 9;
+        // Strictly inside the cell shrunk by 2, as plotInside tests.
+        if (x + 2 < px && px < x + size - 2 && y + 2 < py && py < y + size - 2)
+            sparkle(noted, px, py, kWhite);
+    }
+}
+
+void swordSparkles(std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted) {
+    kit::setfillcolor(kYellow);  // as the body's drawing leaves them
+    kit::setcolor(kDarkRed);
+    const std::int32_t cx = x + size / 2;
+    const std::int32_t cy = y + size / 2;
+    const std::int32_t length = size / 2 + 4;
+    const std::int32_t tipY = cy - length / 2 - 2;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t dx = kit::rand() % 5 - 2;
+        const std::int32_t dy = -2 - kit::rand() % 3;
+        if (absValue(dx) + absValue(dy) <= 3) sparkle(noted, cx + dx, tipY + dy, kLightMagenta);
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t sx = cx - 2 + kit::rand() % 5;
+        const std::int32_t sy = cy - length / 4 + kit::rand() % (length / 2);
+        if (kit::rand() % 3 == 0) sparkle(noted, sx, sy, kLightBlue);
+    }
+}
+
+void poisonSparkles(std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted) {
     const std::int32_t cx = x + size / 2;
     const std::int32_t cy = y + size / 2;
     const std::int32_t radius = size / 3;
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t px = cx - 2 + kit::rand() % 5;
         const std::int32_t py = cy + radius + 1 + kit::rand() % 3;
-        kit::putpixel(px, py, kGreen);
+        sparkle(noted, px, py, kGreen);
     }
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t px = cx - 3 + kit::rand() % 7;
         const std::int32_t py = cy - 3 + kit::rand() % 7;
-        if (kit::rand() % 2 == 0) kit::putpixel(px, py, kWhite);
+        if (kit::rand() % 2 == 0) sparkle(noted, px, py, kWhite);
     }
-    stampBody(&outline, poisonOutline, x, y, size);
+}
+
+// A glyph as its body under its sparkles and what is drawn over them.
+struct GlyphParts {
+    CellDrawing body;
+    void (*sparkles)(std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted);
+    CellDrawing over;  // nullptr: nothing
+};
+constexpr GlyphParts kGlyphParts[3] = {
+    {blackHoleBody, blackHoleSparkles, nullptr},
+    {swordBody, swordSparkles, nullptr},
+    {poisonDisc, poisonSparkles, poisonOutline},
+};
+
+// The stamps of each glyph's body and of what goes over its sparkles; never
+// destroyed, as kit-wide objects are not.
+Stamp* stamps() {
+    static Stamp* made = new Stamp[6];
+    return made;
+}
+
+// Sets (px, py) to the stamp's pixel there, if the stamp sets it.
+void stampPixel(const Stamp& stamp, std::int32_t x, std::int32_t y, std::int32_t px, std::int32_t py) {
+    const std::int32_t ix = px - x - stamp.left;
+    const std::int32_t iy = py - y - stamp.top;
+    if (ix < 0 || iy < 0 || ix >= stamp.image.getwidth() || iy >= stamp.image.getheight()) return;
+    const std::uint32_t c = stamp.image.at(ix, iy);
+    if (c != kUnwritten) kit::putpixel(px, py, c);
+}
+
+}  // namespace
+
+void drawGlyph(GlyphKind kind, std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted) {
+    const GlyphParts& parts = kGlyphParts[kind];
+    Stamp* made = stamps() + 2 * kind;
+    if (noted != nullptr) noted->count = 0;
+    stampBody(&made[0], parts.body, x, y, size);
+    parts.sparkles(x, y, size, noted);
+    if (parts.over != nullptr) stampBody(&made[1], parts.over, x, y, size);
+}
+
+void drawGlyphSparkles(GlyphKind kind, std::int32_t x, std::int32_t y, std::int32_t size, Sparkles* noted) {
+    const GlyphParts& parts = kGlyphParts[kind];
+    Stamp* made = stamps() + 2 * kind;
+    if (made[0].size != size || (parts.over != nullptr && made[1].size != size)) {
+        drawGlyph(kind, x, y, size, noted);  // not drawn at this size before: there is nothing to mend
+        return;
+    }
+    for (std::int32_t i = 0; i < noted->count; ++i) {
+        stampPixel(made[0], x, y, noted->x[i], noted->y[i]);
+        if (parts.over != nullptr) stampPixel(made[1], x, y, noted->x[i], noted->y[i]);
+    }
+    noted->count = 0;
+    parts.sparkles(x, y, size, noted);
+    if (parts.over != nullptr) {
+        for (std::int32_t i = 0; i < noted->count; ++i) stampPixel(made[1], x, y, noted->x[i], noted->y[i]);
+    }
+}
+
+void drawBlackHole(std::int32_t x, std::int32_t y, std::int32_t size) {
+    drawGlyph(kBlackHoleGlyph, x, y, size, nullptr);
+}
+
+void drawSword(std::int32_t x, std::int32_t y, std::int32_t size) {
+    drawGlyph(kSwordGlyph, x, y, size, nullptr);
+}
+
+void drawPoison(std::int32_t x, std::int32_t y, std::int32_t size) {
+    drawGlyph(kPoisonGlyph, x, y, size, nullptr);
 }
 
 FrameRect glyphReach(std::int32_t x, std::int32_t y, std::int32_t size) {
