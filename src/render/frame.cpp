@@ -179,14 +179,15 @@ constexpr std::uint8_t kPoisonBit = 0x40;
 constexpr std::uint8_t kItemBits = kBlackHoleBit | kSwordBit | kPoisonBit;
 
 std::uint8_t cellLook(const Cell* cell) {
-    std::uint8_t look = 0;
-    for (std::int32_t d = 0; d < 4; ++d) {
-        if (cell->walls[d]) look = static_cast<std::uint8_t>(look | (1 << d));
-    }
-    if (cell->hasBlackHole) look |= kBlackHoleBit;
-    if (cell->hasSword) look |= kSwordBit;
-    if (cell->hasPoison) look |= kPoisonBit;
-    return look;
+    // Without branches: the scan of the grid reads every cell at every frame.
+    const std::uint32_t look = static_cast<std::uint32_t>(cell->walls[kUp] != 0) |
+                               static_cast<std::uint32_t>(cell->walls[kRight] != 0) << 1 |
+                               static_cast<std::uint32_t>(cell->walls[kDown] != 0) << 2 |
+                               static_cast<std::uint32_t>(cell->walls[kLeft] != 0) << 3 |
+                               (cell->hasBlackHole != 0 ? kBlackHoleBit : 0u) |
+                               (cell->hasSword != 0 ? kSwordBit : 0u) |
+                               (cell->hasPoison != 0 ? kPoisonBit : 0u);
+    return static_cast<std::uint8_t>(look);
 }
 
 // What an actor's drawing depends on, besides its image.
@@ -288,20 +289,37 @@ struct Changes {
     std::int32_t count;
     bool overflow;  // more than fit: the whole frame instead
 
+    FrameRect all;  // the box round every rectangle, for a quick miss
+
+    static std::int64_t areaOf(const FrameRect& r) {
+        return static_cast<std::int64_t>(r.r - r.l + 1) * (r.b - r.t + 1);
+    }
+
+    // Joins r with a rectangle it overlaps when the join is no larger than
+    // the two apart, so that the ground is not drawn twice where they meet.
     void add(const FrameRect& r) {
-        const FrameRect clipped = rectMeet(r, bounds);
+        FrameRect clipped = rectMeet(r, bounds);
         if (rectEmpty(clipped)) return;
         for (std::int32_t i = 0; i < count; ++i) {
             if (rectHolds(rects[i], clipped)) return;
+            if (!rectsMeet(rects[i], clipped)) continue;
+            const FrameRect joined = rectJoin(rects[i], clipped);
+            if (areaOf(joined) > areaOf(rects[i]) + areaOf(clipped)) continue;
+            // The join replaces rects[i] and may now hold or meet others.
+            rects[i] = rects[--count];
+            clipped = joined;
+            i = -1;
         }
         if (count == kMaxRects) {
             overflow = true;
             return;
         }
         rects[count++] = clipped;
+        all = rectJoin(all, clipped);
     }
 
     bool meets(const FrameRect& r) const {
+        if (!rectsMeet(all, r)) return false;
         for (std::int32_t i = 0; i < count; ++i) {
             if (rectsMeet(rects[i], r)) return true;
         }
@@ -310,9 +328,7 @@ struct Changes {
 
     std::int64_t area() const {
         std::int64_t sum = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            sum += static_cast<std::int64_t>(rects[i].r - rects[i].l + 1) * (rects[i].b - rects[i].t + 1);
-        }
+        for (std::int32_t i = 0; i < count; ++i) sum += areaOf(rects[i]);
         return sum;
     }
 };
@@ -377,6 +393,7 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     changes->bounds = {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1};
     changes->count = 0;
     changes->overflow = false;
+    changes->all = kNowhere;
 
     // The grid: cells with new walls, and the glyph cells of this frame and
     // the last. What a cell draws from is noted for the next frame on the way
@@ -439,6 +456,19 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     // quiet only while nothing else reaches into it: no changed rectangle and
     // no later drawing, redrawn or not (its sparkles may lie under one).
     for (bool& redraw : plan->redraw) redraw = false;
+    for (GlyphCells& kind : plan->glyphs) {
+        for (std::int32_t g = 0; g < kind.count; ++g) {
+            if (!kind.quiet[g]) continue;
+            const FrameRect reach = glyphReach(kind.col[g] * cs, kind.row[g] * cs, cs);
+            for (std::int32_t i = 0; i < kOverlays; ++i) {
+                if (rectsMeet(plan->reach[i], reach)) {
+                    kind.quiet[g] = 0;
+                    changes->add(reach);
+                    break;
+                }
+            }
+        }
+    }
     for (bool grew = true; grew && !changes->overflow;) {
         grew = false;
         for (std::int32_t i = 0; i < kOverlays; ++i) {
@@ -451,10 +481,7 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
             for (std::int32_t g = 0; g < kind.count; ++g) {
                 if (!kind.quiet[g]) continue;
                 const FrameRect reach = glyphReach(kind.col[g] * cs, kind.row[g] * cs, cs);
-                bool reached = changes->meets(reach);
-                for (std::int32_t i = 0; i < kOverlays && !reached; ++i)
-                    reached = rectsMeet(plan->reach[i], reach);
-                if (!reached) continue;
+                if (!changes->meets(reach)) continue;
                 kind.quiet[g] = 0;
                 changes->add(reach);
                 grew = true;

@@ -1,6 +1,8 @@
 // sprites.cpp -- the player's and robot's sprite images and their dotted status rings
 #include "render/sprites.h"
 
+#include <cstring>
+
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "world/actors.h"
@@ -48,12 +50,33 @@ bool onCross(std::int32_t row, std::int32_t col, std::int32_t centreCol) {
     return dr == absValue(col - centreCol) && dr <= 4;
 }
 
-void drawImage(const SpriteImage& image, std::int32_t x, std::int32_t y) {
-    for (std::int32_t row = 0; row < kSpriteSize; ++row) {
-        for (std::int32_t col = 0; col < kSpriteSize; ++col) {
-            if (image[row][col] != kTransparent) kit::putpixel(x + col, y + row, image[row][col]);
-        }
+// Kit images of the last few sprite images drawn, transparent entries kept,
+// so that a sprite is one copy rather than 625 pixel calls. Never destroyed,
+// as kit-wide objects are not.
+constexpr std::int32_t kSpriteStamps = 4;
+struct SpriteStamp {
+    SpriteImage source;
+    kit::IMAGE image{kSpriteSize, kSpriteSize};
+    bool made = false;
+};
+
+const kit::IMAGE* spriteStamp(const SpriteImage& image) {
+    static SpriteStamp* stamps = new SpriteStamp[kSpriteStamps];
+    static std::int32_t next = 0;
+    for (std::int32_t i = 0; i < kSpriteStamps; ++i) {
+        if (stamps[i].made && std::memcmp(stamps[i].source, image, sizeof(SpriteImage)) == 0)
+            return &stamps[i].image;
     }
+    SpriteStamp& s = stamps[next];
+    next = (next + 1) % kSpriteStamps;
+    std::memcpy(s.source, image, sizeof(SpriteImage));
+    std::memcpy(s.image.pixels(), image, sizeof(SpriteImage));
+    s.made = true;
+    return &s.image;
+}
+
+void drawImage(const SpriteImage& image, std::int32_t x, std::int32_t y) {
+    kit::putimageTransparent(x, y, spriteStamp(image), kTransparent);
 }
 
 struct Ring {
