@@ -170,6 +170,12 @@ void composeWhole(const Maze* maze, const Player* player, const Robot* robot, co
 // pixel outside them keeps the last frame's value and every pixel inside gets
 // what the whole composition would give. The glyph passes run over every
 // glyph as in the whole composition, so the random draws are the same.
+//
+// A glyph's sparkles change at every frame, its body and its cell's ground
+// do not. A cell that holds the one glyph it held, and that no changed
+// rectangle and no later drawing reaches, is quiet: only its sparkles are
+// drawn anew (drawGlyphSparkles), after the ground is put back where the
+// last ones lay. Any other glyph cell is composed again like the rest.
 
 // What a cell draws from: its four walls (bits 0-3 by direction) and its
 // items (black hole, sword, poison).
