@@ -1,13 +1,14 @@
 // win32_window.cpp -- the Windows backend: the window's message loop on the main thread, the game on its own
 //
-// The window is a plain Win32 window whose client area is the surface's size,
-// with close and minimise boxes; a 32-bit DIB section holds what it shows. The
-// refresh copies the surface's changed rows into the DIB under the surface lock
-// at most every 17 ms and draws it on the window outside the lock; WM_PAINT
-// draws it too. Typed characters (WM_CHAR) go into the key queue; a close ends
-// the process at once. The timer resolution is raised to 1 ms for the life of
-// the process, so that a 10 ms sleep lasts 10 ms, and the clock counts
-// milliseconds exactly (the performance counter).
+// The window is a plain Win32 window that opens at the largest whole scale of
+// the frame fitting the desktop (or the scale asked for), can be resized,
+// maximised and made fullscreen (F11, Alt+Enter), and always shows the frame
+// with its aspect kept; a 32-bit DIB section of the frame's size holds what it
+// shows. The refresh copies the surface's changed rectangles into the DIB
+// under the surface lock at most every 17 ms and draws them on the window
+// outside the lock; WM_PAINT draws the whole frame. Typed characters (WM_CHAR) go into the key queue; a close
+// ends the process at once. The timer resolution is raised to 1 ms for the life of the process, so that a 10
+// ms sleep lasts 10 ms, and the clock counts milliseconds exactly (the performance counter).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -108,8 +109,12 @@ struct Window {
     int w = 0;
     int h = 0;
     std::uint32_t shownVersion = 0;
-    bool stale = true;      // the DIB needs every row whatever the surface's marks say
-    DWORD lastRefresh = 0;  // timeGetTime of the last refresh (1 ms steps under timeBeginPeriod(1))
+    bool stale = true;          // the window needs the whole frame drawn anew
+    bool dibStale = true;       // the DIB needs every pixel whatever the surface's marks say
+    FitRect drawn{0, 0, 0, 0};  // where the frame is drawn in the client area
+    bool fullscreen = false;
+    WINDOWPLACEMENT placement{};  // the window's place before fullscreen
+    DWORD lastRefresh = 0;        // timeGetTime of the last refresh (1 ms steps under timeBeginPeriod(1))
 };
 Window g_win;
 
@@ -118,18 +123,18 @@ constexpr int kMaxParts = 64;
 
 // Copies the surface's changed parts into the DIB under the surface lock
 // (0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them in parts, in
-// client pixels; the whole surface when the DIB is stale. Returns how many.
+// frame pixels; the whole surface when the DIB is stale. Returns how many.
 int copySurface(Window* win, ::RECT* parts) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr || win->bits == nullptr) return 0;
-    if (!win->stale && detail::surfaceVersion() == win->shownVersion) return 0;
+    if (!win->dibStale && detail::surfaceVersion() == win->shownVersion) return 0;
     std::lock_guard<std::mutex> lock(detail::surfaceMutex());
     const int w = std::min(win->w, surface->getwidth());
     const int h = std::min(win->h, surface->getheight());
     static kit::RECT taken[kMaxParts];
     const int n = detail::takeChangedParts(taken, kMaxParts);
     int count = 0;
-    if (win->stale) {
+    if (win->dibStale) {
         parts[count++] = ::RECT{0, 0, w, h};
     } else {
         for (int i = 0; i < n; ++i) {
@@ -151,25 +156,128 @@ int copySurface(Window* win, ::RECT* parts) {
         }
     }
     win->shownVersion = detail::surfaceVersion();
-    win->stale = false;
+    win->dibStale = false;
     return count;
 }
 
-// Shows what changed on the surface since the last refresh: only those
-// rectangles are drawn on the window.
+// The client area's size.
+void clientSize(const Window* win, int* w, int* h) {
+    ::RECT r{0, 0, 0, 0};
+    GetClientRect(win->hwnd, &r);
+    *w = r.right - r.left;
+    *h = r.bottom - r.top;
+}
+
+// Draws the whole frame at win->drawn with black bars around it: pixels
+// stay sharp at 1x and above and are smoothed below 1x.
+void drawWhole(const Window* win, HDC dc, int cw, int ch) {
+    const FitRect& r = win->drawn;
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const ::RECT bars[] = {
+        {0, 0, cw, r.y}, {0, r.y + r.h, cw, ch}, {0, r.y, r.x, r.y + r.h}, {r.x + r.w, r.y, cw, r.y + r.h}};
+    for (const ::RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
+    if (r.w == win->w && r.h == win->h) {
+        BitBlt(dc, r.x, r.y, r.w, r.h, win->memory, 0, 0, SRCCOPY);
+        return;
+    }
+    SetStretchBltMode(dc, r.w < win->w ? HALFTONE : COLORONCOLOR);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, r.x, r.y, r.w, r.h, win->memory, 0, 0, win->w, win->h, SRCCOPY);
+}
+
+// Shows what changed on the surface since the last refresh. The frame fills
+// the client area with its aspect kept; at a whole scale only the changed
+// rectangles are drawn, each k times its size; a window that needs drawing
+// anew (shown, resized, fullscreen) or a frame at another scale gets the
+// whole client area.
 void refresh(Window* win) {
     if (win->hwnd == nullptr) return;
     win->lastRefresh = timeGetTime();
     ::RECT parts[kMaxParts];
     const int count = copySurface(win, parts);
-    if (count == 0) return;
+    if (count == 0 && !win->stale) return;
+    int cw = 0;
+    int ch = 0;
+    clientSize(win, &cw, &ch);
+    if (cw <= 0 || ch <= 0) return;  // minimised
+    const FitRect r = frameRect(win->w, win->h, cw, ch);
+    const bool moved =
+        r.x != win->drawn.x || r.y != win->drawn.y || r.w != win->drawn.w || r.h != win->drawn.h;
+    win->drawn = r;
     HDC dc = GetDC(win->hwnd);
     if (dc == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-        const ::RECT& p = parts[i];
-        BitBlt(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, win->memory, p.left, p.top, SRCCOPY);
+    const int k = r.w / win->w;
+    if (win->stale || moved || k < 1 || r.w != k * win->w || r.h != k * win->h) {
+        drawWhole(win, dc, cw, ch);
+    } else {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        for (int i = 0; i < count; ++i) {
+            const ::RECT& p = parts[i];
+            const int pw = p.right - p.left;
+            const int ph = p.bottom - p.top;
+            if (k == 1) {
+                BitBlt(dc, r.x + p.left, r.y + p.top, pw, ph, win->memory, p.left, p.top, SRCCOPY);
+            } else {
+                StretchBlt(dc, r.x + p.left * k, r.y + p.top * k, pw * k, ph * k, win->memory, p.left, p.top,
+                           pw, ph, SRCCOPY);
+            }
+        }
     }
+    win->stale = false;
     ReleaseDC(win->hwnd, dc);
+}
+
+// The window's style: a frame that can be resized and maximised.
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+
+// Sizes the window for its monitor's work area (the desktop less its
+// taskbar, less the window's own frame) and centres it there: the asked
+// scale when it fits, else the largest whole scale that fits, else the
+// largest size that does.
+void fitToDesktop(Window* win) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoA(MonitorFromWindow(win->hwnd, MONITOR_DEFAULTTONEAREST), &mi) == 0) return;
+    ::RECT sides{0, 0, 0, 0};
+    AdjustWindowRectEx(&sides, kWindowStyle, FALSE, 0);
+    const ::RECT& work = mi.rcWork;
+    const int extraW = sides.right - sides.left;
+    const int extraH = sides.bottom - sides.top;
+    const int areaW = work.right - work.left - extraW;
+    const int areaH = work.bottom - work.top - extraH;
+    if (areaW <= 0 || areaH <= 0) return;
+    const FitRect size = startSize(win->w, win->h, areaW, areaH, windowOptions()->scale);
+    const int outerW = size.w + extraW;
+    const int outerH = size.h + extraH;
+    SetWindowPos(win->hwnd, nullptr, work.left + (work.right - work.left - outerW) / 2,
+                 work.top + (work.bottom - work.top - outerH) / 2, outerW, outerH,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// F11 and Alt+Enter: the whole monitor without a frame, or back to the
+// window as it was.
+void toggleFullscreen(Window* win) {
+    if (!win->fullscreen) {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        win->placement.length = sizeof win->placement;
+        if (GetWindowPlacement(win->hwnd, &win->placement) == 0 ||
+            GetMonitorInfoA(MonitorFromWindow(win->hwnd, MONITOR_DEFAULTTONEAREST), &mi) == 0)
+            return;
+        SetWindowLongPtrA(win->hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+        const ::RECT& m = mi.rcMonitor;
+        SetWindowPos(win->hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        win->fullscreen = true;
+    } else {
+        SetWindowLongPtrA(win->hwnd, GWL_STYLE, kWindowStyle | WS_VISIBLE);
+        SetWindowPlacement(win->hwnd, &win->placement);
+        SetWindowPos(win->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        win->fullscreen = false;
+    }
+    win->stale = true;
 }
 
 void refreshIfDue(Window* win) {
@@ -189,16 +297,44 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             if (g_win.hwnd == hwnd) {
-                // The DIB brought up to date, then the whole area asked for.
+                // The DIB brought up to date, then the whole client area.
                 ::RECT parts[kMaxParts];
                 copySurface(&g_win, parts);
-                const ::RECT& r = ps.rcPaint;
-                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, g_win.memory, r.left, r.top,
-                       SRCCOPY);
+                int cw = 0;
+                int ch = 0;
+                clientSize(&g_win, &cw, &ch);
+                if (cw > 0 && ch > 0) {
+                    g_win.drawn = frameRect(g_win.w, g_win.h, cw, ch);
+                    drawWhole(&g_win, dc, cw, ch);
+                }
             }
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_SIZE:
+            if (g_win.hwnd == hwnd) g_win.stale = true;
+            return 0;
+        case WM_GETMINMAXINFO:
+            // The client area at least a quarter of the frame each way.
+            if (g_win.hwnd == hwnd && g_win.w > 0) {
+                ::RECT least{0, 0, std::max(1, g_win.w / 4), std::max(1, g_win.h / 4)};
+                AdjustWindowRectEx(&least, kWindowStyle, FALSE, 0);
+                auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+                mm->ptMinTrackSize.x = least.right - least.left;
+                mm->ptMinTrackSize.y = least.bottom - least.top;
+            }
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // F11 and Alt+Enter belong to the window, never to the game.
+            if (wParam == VK_F11 || (wParam == VK_RETURN && (lParam & (1 << 29)) != 0)) {
+                if ((lParam & (1 << 30)) == 0 && g_win.hwnd == hwnd) toggleFullscreen(&g_win);
+                return 0;
+            }
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_SYSCHAR:
+            if (wParam == '\r') return 0;  // Alt+Enter: no beep
+            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_ERASEBKGND:
             return 1;  // the whole client area is drawn by WM_PAINT
         case WM_TIMER:
@@ -221,15 +357,13 @@ void openWindow(Window* win, int w, int h) {
     wc.lpszClassName = kClassName;
     if (RegisterClassA(&wc) == 0) failNow("no window class");
 
-    // A fixed size: a caption with close and minimise boxes, no resizing.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    // Made at the frame's size, then sized for the screen and shown. It can
+    // be resized and maximised; the frame keeps its size and is drawn scaled
+    // into whatever client area the window has.
     ::RECT frame{0, 0, w, h};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int outerW = frame.right - frame.left;
-    const int outerH = frame.bottom - frame.top;
-    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerW) / 2);
-    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerH) / 2);
-    win->hwnd = CreateWindowExA(0, kClassName, g_title, style, x, y, outerW, outerH, nullptr, nullptr,
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    win->hwnd = CreateWindowExA(0, kClassName, g_title, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 instance, nullptr);
     if (win->hwnd == nullptr) failNow("no window");
 
@@ -252,8 +386,10 @@ void openWindow(Window* win, int w, int h) {
     win->h = h;
     std::memset(win->bits, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(w) * h);
 
+    fitToDesktop(win);
     SetTimer(win->hwnd, kRefreshTimer, kRefreshMs, nullptr);
     ShowWindow(win->hwnd, SW_SHOWNORMAL);
+    if (windowOptions()->fullscreen != 0) toggleFullscreen(win);
     UpdateWindow(win->hwnd);
     SetForegroundWindow(win->hwnd);
 }

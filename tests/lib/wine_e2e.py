@@ -63,15 +63,88 @@ def probe_parts(session, tmp):
         while b'still' not in open(out_path, 'rb').read() and time.time() < deadline:
             time.sleep(0.05)
         time.sleep(0.3)  # a refresh or two
-        res = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'xframe.py'), str(win.id),
-                              png], env=session.env, capture_output=True, text=True, timeout=60)
+        # The probe opens at the largest whole scale that fits the screen.
+        k = max(1, win.get_geometry().width // 320)
+        res = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'xframe.py'), '--scale',
+                              str(k), str(win.id), png], env=session.env, capture_output=True, text=True,
+                             timeout=60)
         if res.returncode != 0:
             raise AssertionError('after frames in parts the window differs from the last frame: %s' % res.stdout)
-        print('probe: frames in parts leave the window showing the last frame')
+        print('probe: frames in parts leave the window at %dx showing the last frame' % k)
         close_timed(session, proc, win, 'probe after frames in parts')
     finally:
         if proc.poll() is None:
             proc.kill()
+
+
+def wait_size(session, win, size, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        geo = win.get_geometry()
+        if (geo.width, geo.height) == size:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def scaled_and_fullscreen(tmp):
+    """On a screen twice as large, --scale 2 shows the first frame at 2x
+    (the maze area, pixel for pixel, sparkles aside); --fullscreen fills the
+    screen and F11 gives the window back at the start size."""
+    # Wine keeps the screen it first saw for the prefix's life: its processes
+    # end, and start anew on the larger screen.
+    wineserver = os.path.join(os.path.dirname(WINE), 'wineserver')
+    for flag in ('-k', '-w'):
+        subprocess.run([wineserver, flag], timeout=30, stderr=subprocess.DEVNULL)
+    session = XSession(2560, 2048)
+    try:
+        settle_wine(session)
+        seed = 7
+        png, trace = os.path.join(tmp, 's2.png'), os.path.join(tmp, 's2.jsonl')
+        subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace], check=True,
+                       timeout=60)
+        for args, size in ((['--scale', '2'], (2 * W, 2 * H)), (['--fullscreen'], (2560, 2048))):
+            proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)] + args, env=session.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                win = find_window(session)
+                if not wait_size(session, win, size):
+                    geo = win.get_geometry()
+                    raise AssertionError('%s: the window is %dx%d, not %dx%d' % (' '.join(args), geo.width,
+                                                                                 geo.height, *size))
+                if args[0] == '--scale':
+                    result = None
+                    for _ in range(20):
+                        result = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__),
+                                                                                  'xframe.py'),
+                                                 '--scale', '2', str(win.id), png, trace], env=session.env,
+                                                capture_output=True, text=True, timeout=60)
+                        if result.returncode == 0:
+                            break
+                        time.sleep(0.25)
+                    if result.returncode != 0:
+                        raise AssertionError('--scale 2: the window differs from mazesim\'s frame at 2x: %s' %
+                                             result.stdout + result.stderr)
+                    print('--scale 2: a %dx%d client area showing mazesim\'s first frame at 2x' % size)
+                else:
+                    print('--fullscreen: the window fills the %dx%d screen' % size)
+                    session.xdotool('windowfocus', '--sync', str(win.id))
+                    session.xdotool('key', 'F11')
+                    start = (2 * W, 2 * H)  # the largest whole scale that fits this screen
+                    if not wait_size(session, win, start):
+                        geo = win.get_geometry()
+                        raise AssertionError('F11 left the window at %dx%d, not %dx%d' % (geo.width, geo.height,
+                                                                                          *start))
+                    print('F11: back to a %dx%d window' % start)
+                close_timed(session, proc, win, ' '.join(args))
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+            deadline = time.time() + 5
+            while time.time() < deadline and search_named(session, session.dpy.screen().root, 'mazechase'):
+                time.sleep(0.05)
+    finally:
+        session.close()
 
 
 def search_named(session, win, title, min_width=0):
@@ -338,6 +411,7 @@ def main():
             probe_parts(session, tmp)
             first_frames(session, tmp)
             play_to_win(session, tmp)
+            scaled_and_fullscreen(tmp)
     finally:
         session.close()
 
