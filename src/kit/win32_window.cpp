@@ -6,9 +6,11 @@
 // with its aspect kept; a 32-bit DIB section of the frame's size holds what it
 // shows. The refresh copies the surface's changed rectangles into the DIB
 // under the surface lock at most every 17 ms and draws them on the window
-// outside the lock; WM_PAINT draws the whole frame. Typed characters (WM_CHAR) go into the key queue; a close
-// ends the process at once. The timer resolution is raised to 1 ms for the life of the process, so that a 10
-// ms sleep lasts 10 ms, and the clock counts milliseconds exactly (the performance counter).
+// outside the lock; WM_PAINT draws the whole frame. Typed characters
+// (WM_CHAR) go into the key queue; a close ends the process at once. The
+// timer resolution is raised to 1 ms for the life of the process, so that a
+// 10 ms sleep lasts 10 ms, and the clock counts milliseconds exactly (the
+// performance counter).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
