@@ -71,6 +71,22 @@ void drawGroundWithin(const Maze* maze, const FrameRect& q) {
     }
 }
 
+// The colour drawGroundWithin gives the one pixel (x, y): white on a wall line
+// that the last cell whose fill reaches the pixel keeps, dark grey elsewhere
+// in the maze area, the background outside it.
+std::uint32_t groundPixel(const Maze* maze, std::int32_t x, std::int32_t y) {
+    const std::int32_t cs = maze->cellSize;
+    if (x > maze->cols * cs || y > maze->rows * cs) return pBackBuffer->state.bkColor;
+    const std::int32_t r = y / cs < maze->rows - 1 ? y / cs : maze->rows - 1;
+    const std::int32_t c = x / cs < maze->cols - 1 ? x / cs : maze->cols - 1;
+    const Cell* cell = &maze->cells[r][c];
+    const std::int32_t lx = x - c * cs;
+    const std::int32_t ly = y - r * cs;
+    const bool onWall = (cell->walls[kUp] && ly == 0) || (cell->walls[kLeft] && lx == 0) ||
+                        (cell->walls[kRight] && lx == cs) || (cell->walls[kDown] && ly == cs);
+    return onWall ? kWhite : kDarkGrey;
+}
+
 // The sparkles each cell's glyph showed in the last frame (of the last kind
 // drawn there), so that the next frame can draw them anew where nothing else
 // changed.
@@ -520,9 +536,8 @@ void composeChanges(const Maze* maze, const Player* player, const Robot* robot, 
             }
             // Only the sparkles: the ground back where the last ones lay, then the glyph's own mending.
             FrameRect shown = sparklesBox(noted);
-            kit::setlinecolor(kWhite);
             for (std::int32_t i = 0; i < noted->count; ++i) {
-                drawGroundWithin(maze, {noted->x[i], noted->y[i], noted->x[i], noted->y[i]});
+                kit::putpixel(noted->x[i], noted->y[i], groundPixel(maze, noted->x[i], noted->y[i]));
             }
             drawGlyphSparkles(kinds[k], c * cs, r * cs, cs, noted);
             shown = rectJoin(shown, sparklesBox(noted));

@@ -44,7 +44,11 @@ struct PanelWriter {
         l->x = x;
         l->y = y;
         l->color = color;
-        std::snprintf(l->text, sizeof l->text, "%s", text);
+        // A plain bounded copy: the panel is read at every frame.
+        std::size_t n = std::strlen(text);
+        if (n >= sizeof l->text) n = sizeof l->text - 1;
+        std::memcpy(l->text, text, n);
+        l->text[n] = '\0';
     }
 };
 
