@@ -15,7 +15,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "kit/backend.h"
@@ -31,9 +30,6 @@ constexpr Uint32 kRefreshMs = 17;
 const char* g_title = "mazechase";
 Uint32 g_wakeEvent = 0;
 
-std::atomic<bool> g_gameDone{false};
-int g_gameResult = 0;
-
 void wakeMainThread() {
     SDL_Event e;
     SDL_zero(e);
@@ -47,14 +43,6 @@ void openFromGameThread(int w, int h) {
 }
 void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
     detail::requestWindowIcon(pixels, w, h, wakeMainThread);
-}
-
-// Closing the window, SIGINT and SIGTERM end the process here and now, with
-// the game thread wherever it is.
-[[noreturn]] void quitNow() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
 }
 
 [[noreturn]] void failNow(const char* what) {
@@ -382,9 +370,9 @@ void refresh(Window* win) {
 void handleEvent(Window* win, const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            quitNow();
+            detail::quitNow();
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitNow();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::quitNow();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
@@ -490,16 +478,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     selectBackend(&kSdlBackend);
 
     std::thread gameThread;
-    try {
-        gameThread = std::thread([game, arg] {
-            g_gameResult = game(arg);
-            g_gameDone.store(true);
-            wakeMainThread();
-        });
-    } catch (const std::system_error& e) {
-        // No thread to spare (a process limit): one line, as for any other start-up failure.
-        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title,
-                     std::strerror(e.code().value()));
+    if (!detail::startGameThread(&gameThread, game, arg, g_title, wakeMainThread)) {
         selectBackend(nullptr);
         SDL_Quit();
         return 1;
@@ -531,7 +510,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
             while (SDL_PollEvent(&e) != 0) handleEvent(&win, e);
         }
         detail::serveWindowRequests(server);
-        if (g_gameDone.load()) break;
+        if (detail::gameFinished()) break;
         if (win.window != nullptr) refitForFrame(&win);
         if (win.window != nullptr && SDL_GetTicks() - win.lastRefresh >= kRefreshMs) {
             win.lastRefresh = SDL_GetTicks();
@@ -544,7 +523,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
     SDL_Quit();
-    return g_gameResult;
+    return detail::gameResult();
 }
 
 }  // namespace kit

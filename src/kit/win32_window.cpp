@@ -12,13 +12,11 @@
 // 10 ms sleep lasts 10 ms, and the clock counts milliseconds exactly (the
 // performance counter).
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "kit/backend.h"
@@ -48,9 +46,6 @@ const char* const kClassName = "mazechase-window";
 
 const char* g_title = "mazechase";
 DWORD g_mainThread = 0;
-
-std::atomic<bool> g_gameDone{false};
-int g_gameResult = 0;
 
 // The performance counter at start-up and its ticks per second.
 LARGE_INTEGER startCounter() {
@@ -87,13 +82,6 @@ void openFromGameThread(int w, int h) {
 }
 void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
     detail::requestWindowIcon(pixels, w, h, wakeMainThread);
-}
-
-// A close ends the process here and now, with the game thread wherever it is.
-[[noreturn]] void quitNow() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
 }
 
 [[noreturn]] void failNow(const char* what) {
@@ -290,7 +278,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_CLOSE:
         case WM_DESTROY:
-            quitNow();
+            detail::quitNow();
         case WM_CHAR:
             // The codes a console gives: Return 13, Escape 27, Backspace 8, Tab 9.
             if (wParam < 256) detail::pushKey(static_cast<int>(wParam));
@@ -465,16 +453,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     selectBackend(&kWin32Backend);
 
     std::thread gameThread;
-    try {
-        gameThread = std::thread([game, arg] {
-            g_gameResult = game(arg);
-            g_gameDone.store(true);
-            wakeMainThread();
-        });
-    } catch (const std::system_error& e) {
-        // No thread to spare: one line, as for any other start-up failure.
-        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", g_title,
-                     std::strerror(e.code().value()));
+    if (!detail::startGameThread(&gameThread, game, arg, g_title, wakeMainThread)) {
         selectBackend(nullptr);
         timeEndPeriod(1);
         return 1;
@@ -488,13 +467,13 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (msg.message == WM_QUIT) quitNow();
+            if (msg.message == WM_QUIT) detail::quitNow();
             if (msg.hwnd == nullptr) continue;  // a wake-up
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
         detail::serveWindowRequests(kServer);
-        if (g_gameDone.load()) break;
+        if (detail::gameFinished()) break;
         refreshIfDue(&g_win);
     }
     gameThread.join();
@@ -508,7 +487,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     if (g_win.memory != nullptr) DeleteDC(g_win.memory);
     if (g_win.dib != nullptr) DeleteObject(g_win.dib);
     timeEndPeriod(1);
-    return g_gameResult;
+    return detail::gameResult();
 }
 
 }  // namespace kit
