@@ -113,6 +113,40 @@ FrameRect imageSquare(std::int32_t x, std::int32_t y) {
     return {x, y, x + kSpriteSize - 1, y + kSpriteSize - 1};
 }
 
+// The rings an actor shows, in the order they are drawn (each over the one
+// before); the drawing and the reach both take them from here.
+constexpr std::int32_t kMaxRings = 3;
+
+std::int32_t playerRings(const Player* player, const Ring** rings) {
+    std::int32_t n = 0;
+    if (player->hasSword) rings[n++] = &kSwordRing;
+    if (player->isPoisoned) rings[n++] = &kPlayerPoisonRing;
+    if (player->isBoosting) rings[n++] = &kPlayerBoostRing;
+    return n;
+}
+
+std::int32_t robotRings(const Robot* robot, const Ring** rings) {
+    std::int32_t n = 0;
+    if (robot->speedDoubled) rings[n++] = &kDoubledRing;
+    if (robot->isPoisoned) rings[n++] = &kRobotPoisonRing;
+    if (robot->isBoosting) rings[n++] = &kRobotBoostRing;
+    return n;
+}
+
+// The image at (x, y), then its n rings.
+void drawActor(const SpriteImage& image, const Ring* const* rings, std::int32_t n, std::int32_t x,
+               std::int32_t y) {
+    drawImage(image, x, y);
+    for (std::int32_t i = 0; i < n; ++i) drawRing(x, y, *rings[i]);
+}
+
+// Every pixel drawActor with the same rings and place may touch.
+FrameRect actorReach(const Ring* const* rings, std::int32_t n, std::int32_t x, std::int32_t y) {
+    FrameRect reach = imageSquare(x, y);
+    for (std::int32_t i = 0; i < n; ++i) reach = withRing(reach, x, y, *rings[i]);
+    return reach;
+}
+
 }  // namespace
 
 void initPlayerImage(Player* player) {
@@ -133,31 +167,21 @@ void initRobotImage(Robot* robot) {
 }
 
 void drawPlayerImage(const Player* player, std::int32_t x, std::int32_t y) {
-    drawImage(player->image, x, y);
-    if (player->hasSword) drawRing(x, y, kSwordRing);
-    if (player->isPoisoned) drawRing(x, y, kPlayerPoisonRing);
-    if (player->isBoosting) drawRing(x, y, kPlayerBoostRing);
+    const Ring* rings[kMaxRings];
+    drawActor(player->image, rings, playerRings(player, rings), x, y);
 }
 
 void drawRobotImage(const Robot* robot, std::int32_t x, std::int32_t y) {
-    drawImage(robot->image, x, y);
-    if (robot->speedDoubled) drawRing(x, y, kDoubledRing);
-    if (robot->isPoisoned) drawRing(x, y, kRobotPoisonRing);
-    if (robot->isBoosting) drawRing(x, y, kRobotBoostRing);
+    const Ring* rings[kMaxRings];
+    drawActor(robot->image, rings, robotRings(robot, rings), x, y);
 }
 
 FrameRect playerImageReach(const Player* player, std::int32_t x, std::int32_t y) {
-    FrameRect reach = imageSquare(x, y);
-    if (player->hasSword) reach = withRing(reach, x, y, kSwordRing);
-    if (player->isPoisoned) reach = withRing(reach, x, y, kPlayerPoisonRing);
-    if (player->isBoosting) reach = withRing(reach, x, y, kPlayerBoostRing);
-    return reach;
+    const Ring* rings[kMaxRings];
+    return actorReach(rings, playerRings(player, rings), x, y);
 }
 
 FrameRect robotImageReach(const Robot* robot, std::int32_t x, std::int32_t y) {
-    FrameRect reach = imageSquare(x, y);
-    if (robot->speedDoubled) reach = withRing(reach, x, y, kDoubledRing);
-    if (robot->isPoisoned) reach = withRing(reach, x, y, kRobotPoisonRing);
-    if (robot->isBoosting) reach = withRing(reach, x, y, kRobotBoostRing);
-    return reach;
+    const Ring* rings[kMaxRings];
+    return actorReach(rings, robotRings(robot, rings), x, y);
 }
