@@ -5,11 +5,7 @@
 # compiled-in glyphs, PNG files from the kit's own encoder); only the window
 # is the web backend.
 
-file(GLOB WEB_GAME_SOURCES CONFIGURE_DEPENDS
-  src/kit/*.cpp src/world/*.cpp src/rules/*.cpp src/robot/*.cpp src/render/*.cpp src/loop/*.cpp)
-list(FILTER WEB_GAME_SOURCES EXCLUDE REGEX "/src/kit/[^/]*_window\\.cpp$")
-list(FILTER WEB_GAME_SOURCES EXCLUDE REGEX "_main\\.cpp$")
-add_library(mazegame STATIC ${WEB_GAME_SOURCES})
+add_library(mazegame STATIC ${GAME_SOURCES})
 target_include_directories(mazegame PUBLIC src)
 
 file(GLOB WEB_SIM_SOURCES CONFIGURE_DEPENDS tools/*.cpp)
