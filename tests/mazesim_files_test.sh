@@ -95,17 +95,51 @@ chmod 640 "$dir/keep.jsonl"
 [[ $(head -c 4 "$dir/keep.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "keep.png is not a PNG"
 [[ $(ls -A "$dir" | wc -l) -eq 4 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
 
-# Unbounded input: /dev/zero and /dev/urandom as key scripts end at their
-# first line, quickly, under a memory limit (where the build can run under one:
-# a sanitized build reserves too much address space).
-for source in /dev/zero /dev/urandom; do
+# Unbounded input: /dev/zero, and an endless stream of random-looking bytes
+# behind a few good lines (through a fifo), end at their first bad line,
+# quickly, under a memory limit (where the build can run under one: a
+# sanitized build reserves too much address space). The random bytes come
+# from a fixed xorshift sequence whose first byte is not ASCII, so the bad
+# line is known, and the empty and comment lines before it count.
+mkfifo "$work/random.keys"
+noise() {
+    exec /usr/bin/python3 -c 'import signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+out = sys.stdout.buffer
+out.write(b"0 d\n\n# noise follows\n250 s\n")
+x, first = 0x9E3779B97F4A7C15, True
+while True:
+    block = bytearray(4096)
+    for i in range(4096):
+        x ^= (x << 13) & 0xFFFFFFFFFFFFFFFF
+        x ^= x >> 7
+        x ^= (x << 17) & 0xFFFFFFFFFFFFFFFF
+        block[i] = x & 0xFF
+    if first:
+        block[0] |= 0x80
+        first = False
+    out.write(block)' >"$work/random.keys"
+}
+for source in /dev/zero:1 "$work/random.keys":5; do
+    path=${source%:*}
+    line=${source##*:}
+    writer=
+    if [[ -p "$path" ]]; then
+        noise &
+        writer=$!
+    fi
     status=0
     limit=unlimited
     if (ulimit -v 200000 && "$MAZESIM" --help >/dev/null 2>&1); then limit=200000; fi
-    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 5 --keys "$source") \
+    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 5 --keys "$path") \
         >/dev/null 2>"$work/err" || status=$?
-    [[ $status -eq 2 ]] || fail "$source as keys: exit status $status, wanted 2 ($(cat "$work/err"))"
-    grep -qF "$source:1: " "$work/err" || fail "$source as keys: no line 1 in: $(cat "$work/err")"
+    if [[ -n "$writer" ]]; then
+        # The reader has gone: the writer ends on its next write.
+        kill "$writer" 2>/dev/null || true
+        wait "$writer" 2>/dev/null || true
+    fi
+    [[ $status -eq 2 ]] || fail "$path as keys: exit status $status, wanted 2 ($(cat "$work/err"))"
+    grep -qF "$path:$line: " "$work/err" || fail "$path as keys: no line $line in: $(cat "$work/err")"
 done
 
 # A long valid script costs about its parsed keys (8 bytes each), not its text
