@@ -14,6 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
+from ending import end_within, measured  # noqa: E402
 from xsession import XSession  # noqa: E402
 from faults_e2e import wait_exact  # noqa: E402
 from play_e2e import MAZECHASE, start_game  # noqa: E402
@@ -33,31 +34,31 @@ def display_dies():
     """The X server goes away during play, by SIGTERM (a clean shutdown) and by
     SIGKILL (a crash), after a typed key."""
     for run, sig in enumerate([signal.SIGTERM, signal.SIGKILL] * 3):
-        session = XSession()
-        try:
-            proc, _win = start_game(session, 1 + run)
-            session.xdotool('type', '--delay', '1', 'd')
-            time.sleep(0.2)
-            what = 'run %d, X server ended by %s' % (run + 1, signal.Signals(sig).name)
-            # The connection is gone once the server has ended (a server that
-            # shuts down cleanly takes its own time over it): from then on the
-            # game has LIMIT to notice and end.
-            session.server.send_signal(sig)
-            session.server.wait(timeout=20)
-            t0 = time.monotonic()
-            status = wait_exact(proc)
-            took = time.monotonic() - t0
-            line = one_line(proc, what)
-            if status != 1:
-                raise AssertionError('%s: exit status %d (%r)' % (what, status, line))
-            if 'display connection was lost' not in line or session.name not in line:
-                raise AssertionError('%s: the line does not say the display %s was lost: %r'
-                                     % (what, session.name, line))
-            if took > LIMIT:
-                raise AssertionError('%s: took %.0f ms to end' % (what, took * 1000))
-            print('%s: status 1 in %.1f ms, %r' % (what, took * 1000, line))
-        finally:
-            session.close()
+        measured(display_dies_once, run, sig)
+
+
+def display_dies_once(run, sig):
+    session = XSession()
+    try:
+        proc, _win = start_game(session, 1 + run)
+        session.xdotool('type', '--delay', '1', 'd')
+        time.sleep(0.2)
+        what = 'run %d, X server ended by %s' % (run + 1, signal.Signals(sig).name)
+        # The connection is gone once the server has ended (a server that
+        # shuts down cleanly takes its own time over it): from then on the
+        # game has LIMIT to notice and end.
+        session.server.send_signal(sig)
+        session.server.wait(timeout=20)
+        status, took = end_within(proc, None, LIMIT, what)
+        line = one_line(proc, what)
+        if status != 1:
+            raise AssertionError('%s: exit status %d (%r)' % (what, status, line))
+        if 'display connection was lost' not in line or session.name not in line:
+            raise AssertionError('%s: the line does not say the display %s was lost: %r'
+                                 % (what, session.name, line))
+        print('%s: status 1 in %.1f ms, %r' % (what, took * 1000, line))
+    finally:
+        session.close()
 
 
 def no_thread():

@@ -29,6 +29,9 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=self.name, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy')
         self.env.pop('XAUTHORITY', None)
         self.dpy = display.Display(self.name)
+        # Interned now: a close, which is timed, is then one request with no reply to wait for.
+        self.wm_protocols = self.dpy.intern_atom('WM_PROTOCOLS')
+        self.wm_delete_window = self.dpy.intern_atom('WM_DELETE_WINDOW')
 
     def close(self):
         try:
@@ -99,9 +102,8 @@ class XSession:
 
     def delete_window(self, win):
         """Asks the window to close, as a window manager's close button does."""
-        protocols = self.dpy.intern_atom('WM_PROTOCOLS')
-        delete = self.dpy.intern_atom('WM_DELETE_WINDOW')
-        event = protocol.event.ClientMessage(window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        event = protocol.event.ClientMessage(window=win, client_type=self.wm_protocols,
+                                             data=(32, [self.wm_delete_window, X.CurrentTime, 0, 0, 0]))
         win.send_event(event, event_mask=X.NoEventMask)
         self.dpy.flush()
 
