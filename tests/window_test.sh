@@ -15,20 +15,22 @@ xwin="/usr/bin/python3 $here/lib/xwin.py"
 source "$here/lib/xvfb.sh"
 xvfb_begin window_test
 
-# Waits for the program to end; sets status and the milliseconds it took.
+# Waits for the program to end; sets status and the milliseconds it took
+# since $1 (ns since the epoch; by default now).
 await_exit() {
-    local start=$(date +%s%N)
+    local start=${1:-$(date +%s%N)}
     status=0
     wait "$app_pid" || status=$?
     app_pid=
     took=$((($(date +%s%N) - start) / 1000000))
 }
 
-# Sends WM_DELETE_WINDOW and expects exit status 0 within a second.
+# Sends WM_DELETE_WINDOW and expects exit status 0 within a second of it
+# (xwin.py's own start, slow on a busy machine, is not counted).
 close_and_check() {
-    local what=$1
-    $xwin close "$wid"
-    await_exit
+    local what=$1 sent
+    sent=$($xwin close "$wid")
+    await_exit "$sent"
     [[ $status -eq 0 ]] || fail "$what: exit status $status after WM_DELETE_WINDOW: $(cat "$work/err")"
     ((took < 1000)) || fail "$what: took $took ms to exit after WM_DELETE_WINDOW"
     echo "$what: closed in $took ms"

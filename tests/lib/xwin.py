@@ -4,7 +4,8 @@
 #   xwin.py find PID NAME [any]  waits for the window named NAME of process PID (viewable,
 #                                or with "any" in whatever map state) and prints its id
 #   xwin.py lit WINDOW           prints how many of the window's pixels are not black
-#   xwin.py close WINDOW         sends WM_DELETE_WINDOW, as a window manager's close box does
+#   xwin.py close WINDOW         sends WM_DELETE_WINDOW, as a window manager's close box does,
+#                                and prints the wall clock (ns since the epoch) it was sent at
 #   xwin.py sizes WINDOW         prints the smallest and largest size the window allows: "w h w h"
 import sys
 import time
@@ -56,8 +57,10 @@ def main():
     event = protocol.event.ClientMessage(
         window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
     )
+    sent = time.time_ns()
     win.send_event(event, event_mask=X.NoEventMask)
     d.sync()  # the request has reached the server, and no error came back
+    print(sent)
 
 
 main()
