@@ -274,10 +274,11 @@ def case_keys(ctx):
             else:
                 page.press(*action[1:])
             # The probe reads keys every 10 ms; a key that yields nothing must
-            # stay silent for as long.
+            # stay silent for a second. One that yields codes may take longer
+            # to show on a busy machine: its wait ends when they are there.
             def read():
                 return [int(t.split()[1]) for _level, t in page.logs()[before:] if t.startswith('key ')]
-            wait_until(lambda: len(read()) >= max(1, len(want)), 1.0)
+            wait_until(lambda: len(read()) >= max(1, len(want)), 10.0 if want else 1.0)
             time.sleep(0.15)
             got = read()
             if got != want:
