@@ -1,6 +1,7 @@
 // frame.cpp -- the back buffer, the composition of a frame and its copy to the window
 #include "render/frame.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -212,6 +213,14 @@ std::uint8_t cellLook(const Cell* cell) {
     return static_cast<std::uint8_t>(look);
 }
 
+static_assert(kMaxCols <= 64, "a row's item cells are one 64-bit mask");
+
+// The first column from c on whose bit is set in cols, or kMaxCols past the last.
+std::int32_t nextColumn(std::uint64_t cols, std::int32_t c) {
+    const std::uint64_t from = c < 64 ? cols >> c << c : 0;
+    return from != 0 ? std::countr_zero(from) : kMaxCols;
+}
+
 // What an actor's drawing depends on, besides its image.
 struct ActorLook {
     std::int32_t shown;
@@ -261,7 +270,9 @@ struct LastFrame {
     std::int32_t startCol;
     std::int32_t endRow;
     std::int32_t endCol;
-    std::uint8_t cells[kMaxRows][kMaxCols];
+    std::uint8_t cells[kMaxRows][kMaxCols];  // cellLook of each cell
+    Cell raw[kMaxRows][kMaxCols];            // each cell's bytes
+    std::uint64_t itemCols[kMaxRows];        // bit c: cells[r][c] holds an item
     ActorLook player;
     ActorLook robot;
     FrameRect playerReach;
@@ -420,12 +431,20 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     // The grid: cells with new walls, and the glyph cells of this frame and
     // the last. What a cell draws from is noted for the next frame on the way
     // (a plan that gives up leads to the whole composition, which notes it all).
+    // A row whose cells hold the very bytes they held gives the looks it gave,
+    // so only its glyph cells are visited; any other row is read cell by cell.
     std::int32_t wallCells = 0;
     for (GlyphCells& kind : plan->glyphs) kind.count = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(maze->cols) * sizeof(Cell);
     for (std::int32_t r = 0; r < maze->rows; ++r) {
-        for (std::int32_t c = 0; c < maze->cols; ++c) {
-            const std::uint8_t now = cellLook(&maze->cells[r][c]);
+        const bool sameRow = std::memcmp(maze->cells[r], last.raw[r], rowBytes) == 0;
+        if (!sameRow) std::memcpy(last.raw[r], maze->cells[r], rowBytes);
+        std::uint64_t itemCols = 0;
+        for (std::int32_t c = sameRow ? nextColumn(last.itemCols[r], 0) : 0; c < maze->cols;
+             c = sameRow ? nextColumn(last.itemCols[r], c + 1) : c + 1) {
             const std::uint8_t before = last.cells[r][c];
+            const std::uint8_t now = sameRow ? before : cellLook(&maze->cells[r][c]);
+            if ((now & kItemBits) != 0) itemCols |= std::uint64_t{1} << c;
             if (now == before && (now & kItemBits) == 0) continue;
             last.cells[r][c] = now;
             if (((now ^ before) & ~kItemBits) != 0 && ++wallCells > kMaxWallCells) return false;
@@ -440,6 +459,7 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
             if (now & kSwordBit) addGlyphCell(&plan->glyphs[1], r, c, quiet);
             if (now & kPoisonBit) addGlyphCell(&plan->glyphs[2], r, c, quiet);
         }
+        last.itemCols[r] = itemCols;
     }
 
     for (std::int32_t i = 0; i < drawnOverCount; ++i) changes->add(drawnOver[i]);
@@ -599,7 +619,12 @@ void remember(const Maze* maze, const Player* player, const Robot* robot, const 
     last.endCol = maze->endCol;
     if (whole) {
         for (std::int32_t r = 0; r < maze->rows; ++r) {
-            for (std::int32_t c = 0; c < maze->cols; ++c) last.cells[r][c] = cellLook(&maze->cells[r][c]);
+            std::memcpy(last.raw[r], maze->cells[r], static_cast<std::size_t>(maze->cols) * sizeof(Cell));
+            last.itemCols[r] = 0;
+            for (std::int32_t c = 0; c < maze->cols; ++c) {
+                last.cells[r][c] = cellLook(&maze->cells[r][c]);
+                if ((last.cells[r][c] & kItemBits) != 0) last.itemCols[r] |= std::uint64_t{1} << c;
+            }
         }
     }
     last.player = playerLook(player);
