@@ -510,6 +510,30 @@ TEST_F(SceneChanges, DrawingOverTheFrameIsEitherMendedOrComposedWhole) {
     expectSameAsWhole("after two slide frames", false);
 }
 
+// A frame composed whole takes everything it was drawn from as the last
+// frame's: a row that comes back to what it held before must not pass for
+// unchanged since then.
+TEST_F(SceneChanges, ARowBackToWhatItHeldBeforeAWholeFrameIsComposedAgain) {
+    expectSameAsWhole("start", -1);
+    removeSword(&maze, 5, 34);
+    expectSameAsWhole("sword by the panel taken", false);
+    placeSword(5, 34);
+    kit::SetWorkingImage(pBackBuffer);
+    kit::putpixel(600, 600, kMagenta);
+    kit::SetWorkingImage(nullptr);
+    expectSameAsWhole("sword back, composed whole after a stray pixel", true);
+    removeSword(&maze, 5, 34);
+    expectSameAsWhole("sword taken again", false);
+    maze.cells[3][3].walls[kUp] = 0;
+    expectSameAsWhole("a wall opened", false);
+    maze.cells[3][3].walls[kUp] = 1;
+    setWholeFrames(1);
+    drawMazeToBuffer(&maze, &player, &robot, 0, 0);
+    setWholeFrames(0);
+    maze.cells[3][3].walls[kUp] = 0;
+    expectSameAsWhole("the wall opened again after a whole frame", false);
+}
+
 // The area of the parts the window is told changed since the last look.
 std::int64_t changedArea() {
     kit::RECT parts[64];
