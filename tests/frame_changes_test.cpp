@@ -532,6 +532,10 @@ TEST_F(SceneChanges, ARowBackToWhatItHeldBeforeAWholeFrameIsComposedAgain) {
     setWholeFrames(0);
     maze.cells[3][3].walls[kUp] = 0;
     expectSameAsWhole("the wall opened again after a whole frame", false);
+    // Two changed frames in a row: the second must know the glyph the first found.
+    maze.cells[14][33].hasPoison = 1;
+    drawMazeToBuffer(&maze, &player, &robot, 0, 0);
+    expectSameAsWhole("the frame after a poison was dropped", false);
 }
 
 // The area of the parts the window is told changed since the last look.
