@@ -18,6 +18,8 @@ test -f "$entry" || { echo "install_test: no desktop entry" >&2; exit 1; }
 desktop-file-validate "$entry"
 grep -qx 'Categories=Game;ArcadeGame;' "$entry"
 grep -q '^Name\[zh_CN\]=' "$entry"
+# The game speaks Chinese; the entry's action starts it in English.
+grep -qx 'Exec=mazechase --lang en' "$entry"
 # Each icon is the sprite scaled by the largest whole factor that fits its
 # size, centred: every icon, shrunk back by its factor, is the same 25 x 25
 # picture, whose pixel (10, 20) lies on the sprite's dark blue body.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "keyscript.h"
@@ -12,6 +13,7 @@
 #include "loop/game.h"
 #include "outfile.h"
 #include "render/frame.h"
+#include "render/language.h"
 #include "trace.h"
 #include "world/numbers.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
-    "               [--png FILE]\n"
+    "               [--png FILE] [--png-at MS] [--lang zh|en]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
     "  --seed N        seed of the random sequence, 0 to 4294967295 (required)\n"
     "  --keys FILE     key script, one \"T C\" line per typed key (time in ms, character)\n"
@@ -29,6 +31,11 @@ constexpr const char* kUsage =
     "                  virtual clock advances by each tick's paced sleep\n"
     "  --trace FILE    write the JSON Lines trace to FILE, - for standard output\n"
     "  --png FILE      write the back buffer as a PNG when the run stops\n"
+    "  --png-at MS     write instead the window as it stood at virtual time MS: the last frame\n"
+    "                  presented at or before MS (a flash or the sword banner too); the run\n"
+    "                  must last that long\n"
+    "  --lang L        the language of the texts drawn: zh Chinese (the default) or en English;\n"
+    "                  the trace is the same in both\n"
     "  --help          show this text\n"
     "At least one of --games and --ticks is required; --games alone needs --keys, or no game ends.\n"
     "Two options never name the same file; a failed run leaves existing files as they were.\n";
@@ -42,6 +49,8 @@ struct Options {
     std::int32_t tickMs = kDefaultTickMs;
     const char* trace = nullptr;
     const char* png = nullptr;
+    std::int64_t pngAt = -1;  // -1: the back buffer at the stop
+    Language language = Language::kChinese;
 };
 
 // The observer: writes the records and stops the run at its limit, or at
@@ -99,6 +108,22 @@ struct Outputs {
     }
 };
 
+// The window as it stands at the virtual time at: a copy of every frame
+// presented while the clock reads at or less, so the last one is kept.
+struct Shot {
+    std::int64_t at;
+    kit::IMAGE* image;  // null until the first frame
+    bool passed;        // a frame came after at
+};
+
+void keepShot(void* ctx, const kit::IMAGE* surface) {
+    Shot* shot = static_cast<Shot*>(ctx);
+    shot->passed = shot->passed || kit::clock() > shot->at;
+    if (shot->passed) return;
+    if (shot->image == nullptr) shot->image = new kit::IMAGE(surface->getwidth(), surface->getheight());
+    *shot->image = *surface;
+}
+
 std::string reason(int error) {
     return std::strerror(error);
 }
@@ -113,7 +138,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             std::fputs(kUsage, out);
             return 0;
         }
-        const char* names[] = {"--seed", "--keys", "--games", "--ticks", "--tick-ms", "--trace", "--png"};
+        const char* names[] = {"--seed",  "--keys", "--games",  "--ticks", "--tick-ms",
+                               "--trace", "--png",  "--png-at", "--lang"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -143,6 +169,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                             std::string("--tick-ms wants a whole number 10 to 100, not '") + value + "'");
             }
             options.tickMs = static_cast<std::int32_t>(number);
+        } else if (std::strcmp(arg, "--png-at") == 0) {
+            if (!parseDecimal(value, 0, INT32_MAX, &options.pngAt)) {
+                return fail(
+                    err, std::string("--png-at wants a whole number 0 to 2147483647, not '") + value + "'");
+            }
+        } else if (std::strcmp(arg, "--lang") == 0) {
+            if (!parseLanguage(value, &options.language)) {
+                return fail(err, std::string("--lang wants zh or en, not '") + value + "'");
+            }
         } else if (std::strcmp(arg, "--keys") == 0) {
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
@@ -152,6 +187,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
     }
     if (!options.hasSeed) return fail(err, "--seed N is required (see --help)");
+    if (options.pngAt >= 0 && options.png == nullptr) return fail(err, "--png-at needs --png FILE");
     if (options.games == 0 && options.ticks == 0) return fail(err, "give --games G, --ticks T or both");
 
     if (options.games != 0 && options.ticks == 0 && options.keys == nullptr) {
@@ -217,13 +253,22 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
 
     Run run{&options, outputs.trace.file, 0, 0};
     GameHooks hooks{&run, onGame, onTick, onEnded};
-    GameOptions game{1, options.seed, &hooks, options.tickMs};
+    GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
+    Shot shot{options.pngAt, nullptr, false};
+    if (options.pngAt >= 0) kit::setPresentHook(keepShot, &shot);
     runGames(&game);
+    kit::setPresentHook(nullptr, nullptr);
+    const std::unique_ptr<kit::IMAGE> shown(shot.image);
 
     if (run.writeError != 0) {
         return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));
     }
-    if (options.png != nullptr && !kit::writePng(pBackBuffer, outputs.png.writePath.c_str())) {
+    if (options.pngAt >= 0 && !shot.passed && options.pngAt > kit::clock()) {
+        return fail(err, "the run stopped at " + std::to_string(kit::clock()) + " ms, before --png-at " +
+                             std::to_string(options.pngAt) + ": give more --ticks or --games");
+    }
+    if (options.png != nullptr &&
+        !kit::writePng(shown != nullptr ? shown.get() : pBackBuffer, outputs.png.writePath.c_str())) {
         return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));
     }
     // Every file is complete before any replaces its target.

@@ -146,6 +146,10 @@ void circle(int x, int y, int r);
 // in the current font and text colour; in TRANSPARENT mode only glyph pixels
 // change, in OPAQUE mode the cell boxes are filled with the background colour.
 void outtextxy(int x, int y, const char* text);
+// How far outtextxy(x, y, text) moves the pen in the working image's font:
+// the sum of the characters' advances, half a cell for one without a glyph.
+// Draws nothing and warns of nothing; 0 without a working image.
+int textwidth(const char* text);
 // Copies the whole of image onto the working image with its top-left corner
 // at (x, y) (rop SRCCOPY). Onto the window surface the copy is made under the
 // lock that the screen refresh takes.

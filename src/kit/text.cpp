@@ -84,6 +84,11 @@ char32_t nextChar(const unsigned char** p) {
     return cp;
 }
 
+// The face the state names, the default one for a value out of range.
+int faceIndexOf(const DrawState& s) {
+    return s.fontFace >= 0 && s.fontFace < glyphs::kFaceCount ? s.fontFace : kDefaultFace;
+}
+
 }  // namespace
 
 namespace detail {
@@ -102,11 +107,27 @@ void settextstyle(int h, int /*w*/, const char* face) {
     t->state.fontFace = index;
 }
 
+int textwidth(const char* text) {
+    const IMAGE* img = detail::target();
+    if (img == nullptr || text == nullptr) return 0;
+    const int h = img->state.textHeight;
+    const glyphs::Face* face = faceAt(faceIndexOf(img->state), h);
+    int width = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        const char32_t cp = nextChar(&p);
+        if (cp < 0x20) continue;
+        const glyphs::Glyph* g = face != nullptr ? glyphOf(face, cp) : nullptr;
+        width += g != nullptr ? g->advance : h / 2;
+    }
+    return width;
+}
+
 void outtextxy(int x, int y, const char* text) {
     IMAGE* img = detail::target();
     if (img == nullptr || text == nullptr) return;
     const DrawState& s = img->state;
-    const int faceIndex = s.fontFace >= 0 && s.fontFace < glyphs::kFaceCount ? s.fontFace : kDefaultFace;
+    const int faceIndex = faceIndexOf(s);
     const int h = s.textHeight;
     const glyphs::Face* face = faceAt(faceIndex, h);
     // Every character stands on the face's baseline.

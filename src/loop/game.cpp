@@ -7,6 +7,7 @@
 #include "render/flashes.h"
 #include "render/frame.h"
 #include "render/sprites.h"
+#include "render/texts.h"
 #include "robot/stepping.h"
 #include "rules/effects.h"
 #include "rules/movement.h"
@@ -59,6 +60,7 @@ std::int32_t countdownFor(std::int32_t elapsed) {
 int runGames(const GameOptions* options) {
     const GameHooks* hooks = options->hooks;
     kit::srand(options->hasSeed ? options->seed : static_cast<std::uint32_t>(kit::time()));
+    setLanguage(options->language);
 
     const std::int32_t rows = kRows;
     const std::int32_t cols = kCols;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "render/language.h"
+
 struct Maze;
 struct Player;
 struct Robot;
@@ -43,8 +45,9 @@ constexpr std::int32_t kDefaultTickMs = 30;
 struct GameOptions {
     std::int32_t hasSeed;  // 1: seed with seed; 0: seed from the calendar time
     std::uint32_t seed;
-    const GameHooks* hooks;  // may be null
-    std::int32_t tickMs;     // the pace above; a value below kMinTickMs acts as kMinTickMs
+    const GameHooks* hooks;                  // may be null
+    std::int32_t tickMs;                     // the pace above; a value below kMinTickMs acts as kMinTickMs
+    Language language = Language::kChinese;  // of every text drawn
 };
 
 // The countdown digit for the time since the player's first move while the
@@ -54,6 +57,7 @@ std::int32_t countdownFor(std::int32_t elapsed);
 
 // The program entry: seeds the generator, opens the window, makes the back
 // buffer, resets the grid and seeds the items once, builds the actors and
-// sprites, then plays games without end, each tick paced by options->tickMs.
+// sprites, then plays games without end, each tick paced by options->tickMs,
+// every text in options->language.
 // Returns 0 only when a hook stops it.
 int runGames(const GameOptions* options);

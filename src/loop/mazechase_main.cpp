@@ -9,6 +9,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "loop/game.h"
+#include "render/language.h"
 #include "world/numbers.h"
 
 namespace {
@@ -19,12 +20,17 @@ constexpr const char* kUsage =
     "mazechase: a maze chase. Steer from the top-left entrance to the bottom-right exit;\n"
     "five seconds after your first move a robot sets out after you. Black holes send you\n"
     "elsewhere, a sword throws the robot back, poison freezes you for two seconds, and a\n"
-    "move repeated quickly gives a short burst of speed.\n"
+    "move repeated quickly gives a short burst of speed. The game speaks Chinese unless\n"
+    "started with --lang en, which shows every text in English.\n"
     "\n"
-    "usage: mazechase [--seed N] [--tick-ms N] [--scale N] [--fullscreen] [--help] [--version]\n"
+    "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--help]\n"
+    "                 [--version]\n"
     "  --seed N      play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
     "  --tick-ms N   how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
-    "                the robot steps every 6 ticks, so a smaller N makes it faster\n"
+    "                the robot steps every 6 ticks, so a smaller N makes it faster and a larger\n"
+    "                one an easier game (60 is relaxed, 100 slow)\n"
+    "  --lang L      the language of the panel and the messages: zh Chinese (the default) or\n"
+    "                en English\n"
     "  --scale N     open the window at N times the frame's size (1 to 16) when that fits the\n"
     "                screen; without it, the largest whole scale that fits\n"
     "  --fullscreen  start in fullscreen\n"
@@ -33,7 +39,8 @@ constexpr const char* kUsage =
     "\n"
     "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
     "F11 or Alt+Enter switches fullscreen on and off.\n"
-    "Games follow one another; close the window to quit.\n";
+    "Games follow one another; close the window to quit. Items taken stay gone in the games\n"
+    "that follow, while the maze keeps opening up.\n";
 
 // Memory that cannot be had, at start-up (the back buffer, the window's) or
 // later, ends the game with one line; the game thread may be drawing, so
@@ -96,6 +103,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.tickMs = static_cast<std::int32_t>(ms);
+            ++i;
+            continue;
+        }
+        if (std::strcmp(arg, "--lang") == 0) {
+            if (i + 1 >= argc || !parseLanguage(argv[i + 1], &options.language)) {
+                std::fprintf(stderr, "mazechase: --lang wants zh or en, not '%s'\n",
+                             i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
             ++i;
             continue;
         }

@@ -4,46 +4,41 @@
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "render/frame.h"
+#include "render/texts.h"
 #include "world/maze.h"
 
 namespace {
 
-// One line of a message, placed from the centre it is drawn around.
-struct FlashLine {
-    std::int32_t dx;
-    std::int32_t dy;
-    const char* text;
-};
-
 struct Flash {
     std::uint32_t color;
-    const FlashLine* lines;
-    std::int32_t lineCount;
+    Message message;
     std::int32_t shownMs;
     std::int32_t hiddenMs;
 };
 
 constexpr std::int32_t kFlashCycles = 5;
 
-constexpr FlashLine kWinLines[] = {{-60, -20, "你赢了!"}};
-constexpr FlashLine kLoseLines[] = {{-120, -20, "游戏结束!"}, {-120, 20, "被机器人抓住了!"}};
-constexpr Flash kWinFlash = {kYellow, kWinLines, 1, 100, 50};
-constexpr Flash kLoseFlash = {kDarkRed, kLoseLines, 2, 200, 100};
+constexpr MessageLine kWinLines[] = {{-60, -20, TextId::kWin}};
+constexpr MessageLine kLoseLines[] = {{-120, -20, TextId::kGameOver}, {-120, 20, TextId::kCaught}};
+constexpr Flash kWinFlash = {kYellow, Message::kWin, 100, 50};
+constexpr Flash kLoseFlash = {kDarkRed, Message::kLose, 200, 100};
 
 // Around the centre of the maze area.
-constexpr FlashLine kSwordLines[] = {
-    {-150, -50, "获得宝剑！"}, {-200, 0, "机器人回到起点！"}, {-180, 50, "机器人速度翻倍！"}};
+constexpr MessageLine kSwordLines[] = {
+    {-150, -50, TextId::kSwordTaken}, {-200, 0, TextId::kRobotSentBack}, {-180, 50, TextId::kRobotFaster}};
 
-// Writes lines in color over the back buffer around (xc, yc); returns with
-// the window surface selected.
-void writeLines(std::uint32_t color, const FlashLine* lines, std::int32_t count, std::int32_t xc,
-                std::int32_t yc) {
+// Writes the message's lines in color over the back buffer around (xc, yc),
+// in the language in force; returns with the window surface selected.
+void writeLines(std::uint32_t color, Message message, std::int32_t xc, std::int32_t yc) {
+    const MessageLine* lines = nullptr;
+    const std::int32_t count = messageLines(message, &lines);
+    const PlaceFont font = placeFont(TextPlace::kMessage);
     kit::SetWorkingImage(pBackBuffer);
     kit::settextcolor(color);
-    kit::settextstyle(30, 0, "楷体");
+    kit::settextstyle(font.height, 0, font.face);
     kit::setbkmode(kit::TRANSPARENT);
     for (std::int32_t i = 0; i < count; ++i)
-        kit::outtextxy(xc + lines[i].dx, yc + lines[i].dy, lines[i].text);
+        kit::outtextxy(xc + lines[i].dx, yc + lines[i].dy, gameText(lines[i].text));
     kit::SetWorkingImage(nullptr);
 }
 
@@ -52,7 +47,7 @@ void playFlash(const Flash& flash, std::int32_t windowHeight, std::int32_t windo
                const Player* player, const Robot* robot) {
     for (std::int32_t cycle = 0; cycle < kFlashCycles; ++cycle) {
         drawMazeToBuffer(maze, player, robot, 0, 0);
-        writeLines(flash.color, flash.lines, flash.lineCount, windowWidth / 2, windowHeight / 2);
+        writeLines(flash.color, flash.message, windowWidth / 2, windowHeight / 2);
         presentBuffer();
         kit::Sleep(flash.shownMs);
 
@@ -63,6 +58,21 @@ void playFlash(const Flash& flash, std::int32_t windowHeight, std::int32_t windo
 }
 
 }  // namespace
+
+std::int32_t messageLines(Message message, const MessageLine** lines) {
+    switch (message) {
+        case Message::kWin:
+            *lines = kWinLines;
+            return static_cast<std::int32_t>(sizeof kWinLines / sizeof kWinLines[0]);
+        case Message::kLose:
+            *lines = kLoseLines;
+            return static_cast<std::int32_t>(sizeof kLoseLines / sizeof kLoseLines[0]);
+        case Message::kSword:
+            break;
+    }
+    *lines = kSwordLines;
+    return static_cast<std::int32_t>(sizeof kSwordLines / sizeof kSwordLines[0]);
+}
 
 void showWinMessage(std::int32_t windowHeight, std::int32_t windowWidth, const Maze* maze,
                     const Player* player, const Robot* robot) {
@@ -75,7 +85,6 @@ void showLoseMessage(std::int32_t windowHeight, std::int32_t windowWidth, const 
 }
 
 void showSwordBanner(const Maze* maze) {
-    writeLines(kYellow, kSwordLines, static_cast<std::int32_t>(sizeof kSwordLines / sizeof kSwordLines[0]),
-               maze->cols * maze->cellSize / 2, maze->rows * maze->cellSize / 2);
+    writeLines(kYellow, Message::kSword, maze->cols * maze->cellSize / 2, maze->rows * maze->cellSize / 2);
     presentBuffer();
 }

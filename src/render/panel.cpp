@@ -7,6 +7,7 @@
 
 #include "kit/kit.h"
 #include "render/colors.h"
+#include "render/texts.h"
 #include "world/actors.h"
 #include "world/constants.h"
 #include "world/items.h"
@@ -55,70 +56,72 @@ struct PanelWriter {
 constexpr std::int32_t kHeadingStep = 30;
 constexpr std::int32_t kFirstLineStep = 25;
 constexpr std::int32_t kItemStep = 20;
-constexpr std::int32_t kTextHeight = 20;
 // Rows above and below a line's character cell that its glyphs may still reach.
 constexpr std::int32_t kTextSpare = 3;
 
 void boostLine(PanelWriter* out, const Player* player) {
     char text[kPanelTextBytes];
     if (player->isBoosting) {
-        std::snprintf(text, sizeof text, "加速中: %d秒",
+        std::snprintf(text, sizeof text, gameText(TextId::kBoosting),
                       static_cast<int>(secondsLeft(player->boostStart, player->boostDuration)));
         out->line(kFirstLineStep, text, kDarkCyan);
     } else if (player->boostCooldown) {
-        std::snprintf(text, sizeof text, "冷却中: %d秒",
+        std::snprintf(text, sizeof text, gameText(TextId::kCoolingDown),
                       static_cast<int>(secondsLeft(player->cooldownStart, player->cooldownDuration)));
         out->line(kFirstLineStep, text, kDarkRed);
     } else {
-        out->line(kFirstLineStep, "就绪 (WASD按下时)", kGreen);
+        out->line(kFirstLineStep, gameText(TextId::kBoostReady), kGreen);
     }
 }
 
 void distanceLine(PanelWriter* out, const Player* player, const Robot* robot) {
     if (!robot->active) {
-        out->line(kFirstLineStep, "机器人未激活", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kRobotNotOut), kWhite);
         return;
     }
     const std::int32_t d = manhattanDistance(player->row, player->col, robot->row, robot->col);
     char text[kPanelTextBytes];
-    std::snprintf(text, sizeof text, "距离: %d 格", static_cast<int>(d));
+    std::snprintf(text, sizeof text, gameText(TextId::kDistance), static_cast<int>(d));
     const std::uint32_t color = d <= 3 ? kDarkRed : d <= 6 ? kYellow : kGreen;
     out->line(kFirstLineStep, text, color);
 }
 
 void itemLines(PanelWriter* out) {
     char text[kPanelTextBytes];
-    std::snprintf(text, sizeof text, "黑洞: %d", static_cast<int>(activeCount(blackHoles, blackHoleCount)));
+    std::snprintf(text, sizeof text, gameText(TextId::kBlackHoles),
+                  static_cast<int>(activeCount(blackHoles, blackHoleCount)));
     out->line(kFirstLineStep, text, kWhite);
-    std::snprintf(text, sizeof text, "宝剑: %d", static_cast<int>(activeCount(swords, swordCount)));
+    std::snprintf(text, sizeof text, gameText(TextId::kSwords),
+                  static_cast<int>(activeCount(swords, swordCount)));
     out->line(kItemStep, text, kYellow);
-    std::snprintf(text, sizeof text, "毒液: %d", static_cast<int>(activeCount(poisons, poisonCount)));
+    std::snprintf(text, sizeof text, gameText(TextId::kPoisons),
+                  static_cast<int>(activeCount(poisons, poisonCount)));
     out->line(kItemStep, text, kGreen);
 }
 
 void robotStatusLine(PanelWriter* out, const Robot* robot) {
     if (!robot->active) {
-        out->line(kFirstLineStep, "未激活", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kRobotInactive), kWhite);
     } else if (robot->isPoisoned) {
-        out->line(kFirstLineStep, "中毒中", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kRobotPoisoned), kWhite);
     } else if (robot->isBoosting) {
-        out->line(kFirstLineStep, "加速中", kDarkCyan);
+        out->line(kFirstLineStep, gameText(TextId::kRobotBoosting), kDarkCyan);
     } else if (robot->speedDoubled) {
-        out->line(kFirstLineStep, "速度翻倍", kDarkRed);
+        out->line(kFirstLineStep, gameText(TextId::kRobotDoubled), kDarkRed);
     } else {
-        out->line(kFirstLineStep, "正常", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kRobotNormal), kWhite);
     }
 }
 
 void playerStatusLine(PanelWriter* out, const Player* player) {
     if (player->isPoisoned) {
-        out->line(kFirstLineStep, "中毒中", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kPlayerPoisoned), kWhite);
     } else if (player->isBoosting) {
-        out->line(kFirstLineStep, "加速中", kDarkCyan);
+        out->line(kFirstLineStep, gameText(TextId::kPlayerBoosting), kDarkCyan);
     } else if (player->hasSword) {
-        out->line(kFirstLineStep, "宝剑光环", kYellow);
+        out->line(kFirstLineStep, gameText(TextId::kPlayerSword), kYellow);
     } else {
-        out->line(kFirstLineStep, "正常", kWhite);
+        out->line(kFirstLineStep, gameText(TextId::kPlayerNormal), kWhite);
     }
 }
 
@@ -126,19 +129,19 @@ void playerStatusLine(PanelWriter* out, const Player* player) {
 
 void panelText(const Maze* maze, const Player* player, const Robot* robot, PanelText* text) {
     PanelWriter out = {text, maze->cols * maze->cellSize + 10, 10, 0};
-    out.line(0, "=== 游戏信息 ===", kWhite);
-    out.line(kHeadingStep, "【加速状态】", kWhite);
+    out.line(0, gameText(TextId::kPanelTitle), kWhite);
+    out.line(kHeadingStep, gameText(TextId::kBoostHeading), kWhite);
     boostLine(&out, player);
-    out.line(kHeadingStep, "【敌我距离】", kWhite);
+    out.line(kHeadingStep, gameText(TextId::kDistanceHeading), kWhite);
     distanceLine(&out, player, robot);
-    out.line(kHeadingStep, "【剩余道具】", kWhite);
+    out.line(kHeadingStep, gameText(TextId::kItemsHeading), kWhite);
     itemLines(&out);
-    out.line(kHeadingStep, "【机器人状态】", kWhite);
+    out.line(kHeadingStep, gameText(TextId::kRobotHeading), kWhite);
     robotStatusLine(&out, robot);
-    out.line(kHeadingStep, "【玩家状态】", kWhite);
+    out.line(kHeadingStep, gameText(TextId::kPlayerHeading), kWhite);
     playerStatusLine(&out, player);
-    out.line(kHeadingStep, "【控制说明】", kWhite);
-    out.line(kFirstLineStep, "WASD: 移动/加速", kWhite);
+    out.line(kHeadingStep, gameText(TextId::kControlsHeading), kWhite);
+    out.line(kFirstLineStep, gameText(TextId::kControls), kWhite);
 }
 
 bool samePanelLine(const PanelLine* a, const PanelLine* b) {
@@ -153,7 +156,8 @@ FrameRect panelOutline(const Maze* maze) {
 
 void beginPanelText() {
     kit::setcolor(kWhite);
-    kit::settextstyle(kTextHeight, 0, "宋体");
+    const PlaceFont font = placeFont(TextPlace::kPanel);
+    kit::settextstyle(font.height, 0, font.face);
     kit::setbkmode(kit::TRANSPARENT);
 }
 
@@ -166,7 +170,7 @@ void drawPanelLine(const PanelLine* line) {
 
 FrameRect panelLineReach(const Maze* maze, const PanelLine* line, std::int32_t windowWidth) {
     return {maze->cols * maze->cellSize + 1, line->y - kTextSpare, windowWidth - 1,
-            line->y + kTextHeight - 1 + kTextSpare};
+            line->y + placeFont(TextPlace::kPanel).height - 1 + kTextSpare};
 }
 
 void drawPanelText(const Maze* maze, const PanelText* text) {
