@@ -1,4 +1,5 @@
-// flashes_test.cpp -- the win and lose flashes: five showings, their texts, timing and last frame
+// flashes_test.cpp -- the win and lose flashes: five showings, their texts in each language, timing and last
+// frame
 #include "render/flashes.h"
 
 #include <string>
@@ -28,6 +29,7 @@ struct FlashCase {
     std::uint32_t color;
     std::vector<FlashText> lines;
     std::int32_t shownMs, hiddenMs;
+    Language language = Language::kChinese;
 };
 
 class FlashTest : public RenderTest {
@@ -44,11 +46,21 @@ TEST_F(FlashTest, FiveShowingsWithTheMessageThenTheFinalPositionWithoutIt) {
          {{470, 400, "游戏结束!"}, {470, 440, "被机器人抓住了!"}},
          200,
          100},
+        // The same places, face, colours and times in English.
+        {"win in English", showWinMessage, kYellow, {{530, 400, "You win!"}}, 100, 50, Language::kEnglish},
+        {"lose in English",
+         showLoseMessage,
+         kDarkRed,
+         {{470, 400, "Game over!"}, {470, 440, "Caught by the robot!"}},
+         200,
+         100,
+         Language::kEnglish},
     };
     for (const FlashCase& c : cases) {
         SCOPED_TRACE(c.name);
         kit::startHeadless();
         kit::initgraph(kWindowWidth, kWindowHeight, 0);
+        setLanguage(c.language);
         placeSword(3, 3);  // sparkles: every composition takes fresh draws
         player.row = 29;
         player.col = 34;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# golden_test.sh -- mazesim's traces and the README's screenshot are what they were for the same seeds
+# golden_test.sh -- mazesim's traces, the README's screenshot and the English frames are what they were for the same seeds
 #
 # A difference means the game now plays or draws otherwise. If that is meant,
 # rewrite the files with scripts/regen-golden and say why in the commit.
@@ -26,8 +26,11 @@ while read -r name seed games keys pace; do
     fi
 done <"$golden/cases"
 
-timeout 120 "$MAZESIM" --seed 7 --keys "$here/../docs/screenshot.keys" --ticks 540 --tick-ms 10 --png "$work/frame.png"
-if ! PYTHONPATH="$here/lib" /usr/bin/python3 - "$work/frame.png" "$here/../docs/screenshot.png" <<'PY'
+# Whether two PNGs show the same pixels (the same bytes do); says where they
+# differ when not.
+same_frame() {
+    cmp -s "$1" "$2" && return 0
+    PYTHONPATH="$here/lib" /usr/bin/python3 - "$1" "$2" <<'PY'
 import sys
 from pngread import read_png
 a, b = read_png(sys.argv[1]), read_png(sys.argv[2])
@@ -37,12 +40,30 @@ diff = [(x, y) for y in range(a[1]) for x in range(a[0]) if a[2][y][x] != b[2][y
 if diff:
     sys.exit('%d pixels differ, the first at %s' % (len(diff), diff[0]))
 PY
-then
+}
+
+timeout 120 "$MAZESIM" --seed 7 --keys "$here/../docs/screenshot.keys" --ticks 540 --tick-ms 10 --png "$work/frame.png"
+if ! same_frame "$work/frame.png" "$here/../docs/screenshot.png"; then
     echo "golden_test: the frame of seed 7 differs from docs/screenshot.png" >&2
     failed=1
 else
     echo "seed 7: the frame matches docs/screenshot.png pixel for pixel"
 fi
+
+# The English frames: the panel in several states, the flashes, the banner.
+while read -r name seed keys ticks pace at; do
+    [[ -z "$name" || "$name" == \#* ]] && continue
+    args=(--seed "$seed" --ticks "$ticks" --tick-ms "$pace" --lang en --png "$work/$name.png")
+    [[ "$keys" == - ]] || args+=(--keys "$here/../$keys")
+    [[ "$at" == - ]] || args+=(--png-at "$at")
+    timeout 120 "$MAZESIM" "${args[@]}"
+    if ! same_frame "$work/$name.png" "$golden/$name.png"; then
+        echo "golden_test: $name: the English frame differs from $golden/$name.png" >&2
+        failed=1
+    else
+        echo "$name: the English frame matches pixel for pixel"
+    fi
+done <"$golden/frames"
 
 if [[ $failed -ne 0 ]]; then
     echo "golden_test: if the change is meant, regenerate with: $regen" >&2

@@ -1,6 +1,7 @@
 // text_coverage_test.cpp -- every text the game can draw has compiled-in glyphs: panel in every state,
-// numbers, flashes, banner
+// numbers, flashes, banner, in each language (texts_test draws every text of the table alone)
 #include <cstdint>
+#include <string>
 
 #include "kit/internal.h"
 #include "render/flashes.h"
@@ -17,6 +18,9 @@ protected:
         draw();
         EXPECT_EQ(kit::detail::missingGlyphs(), before) << what;
     }
+    // The cases below, in the language in force.
+    void everyNumber();
+    void flashesAndBanner();
 };
 
 struct PanelState {
@@ -37,15 +41,29 @@ const PanelState kPanelStates[] = {
     {"robot doubled", [](Player*, Robot* r) { r->active = 1, r->speedDoubled = 1; }},
 };
 
+constexpr Language kLanguages[] = {Language::kChinese, Language::kEnglish};
+
 TEST_F(TextCoverage, PanelInEveryState) {
-    for (const PanelState& s : kPanelStates) {
-        SetUp();
-        s.set(&player, &robot);
-        expectCovered(s.name, [] { compose(); });
+    for (Language language : kLanguages) {
+        for (const PanelState& s : kPanelStates) {
+            SetUp();
+            setLanguage(language);
+            s.set(&player, &robot);
+            expectCovered((std::string(s.name) + " " + languageName(language)).c_str(), [] { compose(); });
+        }
     }
 }
 
 TEST_F(TextCoverage, EveryNumberThePanelAndCountdownShow) {
+    for (Language language : kLanguages) {
+        SCOPED_TRACE(languageName(language));
+        SetUp();
+        setLanguage(language);
+        everyNumber();
+    }
+}
+
+void TextCoverage::everyNumber() {
     // Distances across and beyond the largest grid, item counts up to the
     // tables' capacities, seconds left of either sign, every countdown value
     // and a few far ones: numbers of any sign and length are digits and '-'.
@@ -71,6 +89,15 @@ TEST_F(TextCoverage, EveryNumberThePanelAndCountdownShow) {
 }
 
 TEST_F(TextCoverage, FlashesAndSwordBanner) {
+    for (Language language : kLanguages) {
+        SCOPED_TRACE(languageName(language));
+        SetUp();
+        setLanguage(language);
+        flashesAndBanner();
+    }
+}
+
+void TextCoverage::flashesAndBanner() {
     expectCovered("win flash", [] { showWinMessage(kWindowHeight, kWindowWidth, &maze, &player, &robot); });
     expectCovered("lose flash", [] { showLoseMessage(kWindowHeight, kWindowWidth, &maze, &player, &robot); });
     placeSword(player.row, player.col);

@@ -12,6 +12,7 @@
 #include "render/colors.h"
 #include "render/frame.h"
 #include "render/sprites.h"
+#include "render/texts.h"
 #include "world/actors.h"
 #include "world/constants.h"
 #include "world/items.h"
@@ -58,6 +59,7 @@ protected:
         kit::initgraph(kWindowWidth, kWindowHeight, 0);
         if (pBackBuffer == nullptr) pBackBuffer = new kit::IMAGE(kWindowWidth, kWindowHeight);
         kit::srand(1);
+        setLanguage(Language::kChinese);
 
         maze = Maze{};
         maze.rows = kRows;
