@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 # xframe.py -- compares the game window's maze area with a frame mazesim wrote, item sparkles aside
 #
-#   xframe.py [--scale K] WINDOW FRAME.png TRACE
+#   xframe.py [--scale K] [--whole] WINDOW FRAME.png TRACE
 #   xframe.py [--scale K] WINDOW FRAME.png
 #
 # TRACE is mazesim's trace of the same seed; its first game record gives the
 # items whose sparkle pixels change from frame to frame and are left out.
-# Without it the whole window is compared with the whole frame. With --scale
+# With it only the maze area is compared, or with --whole the whole frame,
+# panel included; without it the whole window is compared with the whole
+# frame. With --scale
 # the window shows the frame at K times its size: every frame pixel must be a
 # K x K block of one colour there, and the blocks are compared.
 # Prints the number of differing pixels (and the first few); exits 0 when
@@ -84,8 +86,11 @@ def main():
     if args[:1] == ["--scale"] and len(args) > 1:
         k = int(args[1])
         args = args[2:]
+    whole = args[:1] == ["--whole"]
+    if whole:
+        args = args[1:]
     if len(args) not in (2, 3):
-        sys.exit("usage: xframe.py [--scale K] WINDOW FRAME.png [TRACE]")
+        sys.exit("usage: xframe.py [--scale K] [--whole] WINDOW FRAME.png [TRACE]")
     sys.argv[1:] = args
     width, height, frame = read_png(sys.argv[2])
     shown = window_rgb(int(sys.argv[1], 0), width * k, height * k)
@@ -97,7 +102,8 @@ def main():
         with open(sys.argv[3]) as f:
             game = next(r for r in map(json.loads, f) if r.get("type") == "game")
         skip = sparkle_pixels(game)
-        area_w, area_h = MAZE_W, min(MAZE_H, height)
+        if not whole:
+            area_w, area_h = MAZE_W, min(MAZE_H, height)
     differ = []
     for y in range(area_h):
         a, b = frame[y], shown[y]
