@@ -145,8 +145,8 @@ else
     [[ "$listed" == "$want" ]] || fail "the zip holds $listed"
     readme="$work/unzip/$name/README.txt"
     if [[ -f "$readme" ]] && ! grep -q $'[^\r]$' "$readme" && ! grep -q '^$' "$readme" &&
-        grep -q '玩法' "$readme" && grep -q -- '--seed N' "$readme"; then
-        pass "README.txt: CR LF line ends, English and Chinese, the options"
+        grep -q '玩法' "$readme" && grep -q -- '--seed N' "$readme" && grep -q -- '--lang en' "$readme"; then
+        pass "README.txt: CR LF line ends, English and Chinese, the options, how to have English"
     else
         fail "README.txt is not CR LF text with both languages and the options"
     fi
