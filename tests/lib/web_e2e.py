@@ -82,6 +82,10 @@ def case_node_mazesim(work):
         ('trace on standard output', ['--seed', '7', '--ticks', '300', '--trace', '-']),
         ('frame as PNG', ['--seed', '7', '--keys', os.path.join(REPO, 'docs', 'screenshot.keys'),
                           '--ticks', '540', '--png', 'OUT']),
+        ('sword banner in English', ['--seed', '7', '--keys', os.path.join(REPO, 'docs', 'screenshot.keys'),
+                                     '--ticks', '540', '--tick-ms', '10', '--lang', 'en', '--png-at', '6000',
+                                     '--png', 'OUT']),
+        ('bad language', ['--seed', '1', '--ticks', '1', '--lang', 'fr']),
         ('malformed key script', ['--seed', '1', '--keys', bad_keys, '--ticks', '5']),
         ('missing key script', ['--seed', '1', '--keys', os.path.join(work, 'none.keys'), '--ticks', '5']),
         ('bad seed', ['--seed', '12x', '--ticks', '1']),
@@ -163,11 +167,12 @@ def canvas_pixels(page):
         return pngread.read_png(f.name)
 
 
-def open_game(ctx, seed):
-    """A tab on the page at ?seed=seed whose first frame has reached the canvas."""
+def open_game(ctx, seed, more=''):
+    """A tab on the page at ?seed=seed (and more, '&lang=en' say) whose first
+    frame has reached the canvas."""
     page = ctx.browser.page()
     ctx.pages.append(page)
-    page.goto('%s/?seed=%d' % (ctx.base, seed))
+    page.goto('%s/?seed=%d%s' % (ctx.base, seed, more))
     if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
         raise AssertionError('seed %d: no frame within 20 s; page said %s' % (seed, page.errors()))
     return page
@@ -175,13 +180,14 @@ def open_game(ctx, seed):
 
 def case_first_frame(ctx):
     """The canvas shows mazesim's first frame of the same seed, panel text
-    included, everywhere but on the item sparkles."""
-    for seed in (7, 123456):
-        png = os.path.join(ctx.work, 'sim%d.png' % seed)
-        subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png], check=True,
-                       timeout=RUN_TIMEOUT_S)
+    included, everywhere but on the item sparkles; with ?lang=en the English
+    one."""
+    for seed, lang in ((7, ''), (123456, ''), (7, 'en')):
+        png = os.path.join(ctx.work, 'sim%d%s.png' % (seed, lang))
+        subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png] + (['--lang', lang] if lang else []),
+                       check=True, timeout=RUN_TIMEOUT_S)
         want = pngread.read_png(png)
-        page = open_game(ctx, seed)
+        page = open_game(ctx, seed, '&lang=' + lang if lang else '')
         got = canvas_pixels(page)
         if got[:2] != want[:2]:
             raise AssertionError('seed %d: canvas %dx%d, frame %dx%d' % (seed, got[0], got[1], want[0], want[1]))
@@ -192,10 +198,10 @@ def case_first_frame(ctx):
             x, y = differ[0]
             raise AssertionError('seed %d: %d pixels differ, the first at (%d, %d): canvas %s, frame %s'
                                  % (seed, len(differ), x, y, got[2][y][x], want[2][y][x]))
-        if seed == 7 and ctx.screenshot:
+        if seed == 7 and not lang and ctx.screenshot:
             page.screenshot(ctx.screenshot)
         page.send('Page.close')
-    return 'seeds 7 and 123456 match mazesim pixel for pixel'
+    return 'seeds 7 and 123456, and 7 in English, match mazesim pixel for pixel'
 
 
 def type_keys(page, keys):
@@ -368,11 +374,38 @@ def case_no_webassembly(ctx):
     return 'the page says it needs WebAssembly'
 
 
+def case_language_switch(ctx):
+    """The page shows its "English | 中文" switch; each link keeps the rest of
+    the address, and the language in force is marked."""
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    for query, current in (('seed=3&tick-ms=60', 'zh'), ('seed=3&tick-ms=60&lang=en', 'en')):
+        page.goto('%s/?%s' % (ctx.base, query))
+        links = page.wait_for(
+            "document.readyState === 'complete' && (() => { const p = document.getElementById('language');"
+            " const r = p.getBoundingClientRect();"
+            " return r.width > 0 && r.height > 0 && getComputedStyle(p).visibility === 'visible' &&"
+            " [p.textContent, ...[...p.querySelectorAll('a')].map(a => [a.textContent, a.href,"
+            " a.getAttribute('aria-current')])]; })()", 10)
+        if not links or 'English | 中文' not in ' '.join(links[0].split()):
+            raise AssertionError('?%s: no visible "English | 中文": %r' % (query, links))
+        got = {text: (href.split('?', 1)[-1], mark) for text, href, mark in links[1:]}
+        for text, lang in (('English', 'en'), ('中文', 'zh')):
+            href, mark = got.get(text, ('', None))
+            if sorted(href.split('&')) != sorted(['seed=3', 'tick-ms=60', 'lang=' + lang]):
+                raise AssertionError('?%s: %s leads to ?%s' % (query, text, href))
+            if (mark == 'true') != (lang == current):
+                raise AssertionError('?%s: %s marked %r' % (query, text, mark))
+    page.send('Page.close')
+    return 'visible, the address kept, the language in force marked'
+
+
 def case_bad_address(ctx):
     """A seed or tick the game refuses: the page shows the game's own message
     instead of a maze."""
     for query, want in (('seed=12x', "--seed wants a whole number 0 to 4294967295, not '12x'"),
-                        ('seed=1&tick-ms=5', "--tick-ms wants a whole number 10 to 100, not '5'")):
+                        ('seed=1&tick-ms=5', "--tick-ms wants a whole number 10 to 100, not '5'"),
+                        ('seed=1&lang=fr', "--lang wants zh or en, not 'fr'")):
         page = ctx.browser.page()
         ctx.pages.append(page)
         page.goto('%s/?%s' % (ctx.base, query))
@@ -454,7 +487,8 @@ def main():
         ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_bad_address, case_fit):
+            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_language_switch,
+                       case_bad_address, case_fit):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)

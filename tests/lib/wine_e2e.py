@@ -162,9 +162,9 @@ def search_named(session, win, title, min_width=0):
     return None
 
 
-def reference(seed, tmp):
+def reference(seed, tmp, lang_args=()):
     png, trace = os.path.join(tmp, 'f%d.png' % seed), os.path.join(tmp, 't%d.jsonl' % seed)
-    subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace],
+    subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace] + list(lang_args),
                    check=True, timeout=60)
     width, height, rows = pngread.read_png(png)
     return rows, sparkle_pixels(first_game(seed))
@@ -209,10 +209,10 @@ def locate(session, win, frame):
     return None
 
 
-def launch(session, seed):
+def launch(session, seed, extra=()):
     err = tempfile.TemporaryFile()
-    proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)], env=session.env, stdout=subprocess.DEVNULL,
-                            stderr=err)
+    proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)] + list(extra), env=session.env,
+                            stdout=subprocess.DEVNULL, stderr=err)
     # Every launch has a time limit, whatever happens to the test.
     guard = threading.Timer(180, proc.kill)
     guard.daemon = True
@@ -280,9 +280,11 @@ def save_shot(session, win, name):
 
 
 def first_frames(session, tmp):
-    for seed in (7, 123456):
-        frame, skip = reference(seed, tmp)
-        proc, win = launch(session, seed)
+    # The last run is the game in English, its panel compared with mazesim's English frame.
+    for seed, lang_args in ((7, ()), (123456, ()), (7, ('--lang', 'en'))):
+        frame, skip = reference(seed, tmp, lang_args)
+        proc, win = launch(session, seed, lang_args)
+        what = 'seed %d%s' % (seed, ' ' + ' '.join(lang_args) if lang_args else '')
         try:
             client = client_of(session, proc, win, frame)
             # Until the first composed frame reaches the screen the window is
@@ -295,15 +297,15 @@ def first_frames(session, tmp):
                 time.sleep(0.25)
             geo = win.get_geometry()
             if best != 0:
-                save_shot(session, win, 'first-frame-%d.png' % seed)
-                raise AssertionError('seed %d: %d pixels of the window differ from mazesim\'s frame' % (seed, best))
-            print('seed %d: the %dx%d client area at (%d, %d) of the %dx%d window is mazesim\'s first frame, '
-                  'text included' % (seed, W, H, client.dx, client.dy, geo.width, geo.height))
-            if seed == 7:
+                save_shot(session, win, 'first-frame-%d%s.png' % (seed, '-en' if lang_args else ''))
+                raise AssertionError('%s: %d pixels of the window differ from mazesim\'s frame' % (what, best))
+            print('%s: the %dx%d client area at (%d, %d) of the %dx%d window is mazesim\'s first frame, '
+                  'text included' % (what, W, H, client.dx, client.dy, geo.width, geo.height))
+            if seed == 7 and not lang_args:
                 save_shot(session, win, 'window.png')
                 check_icon(session, win)
                 print('icon: the player\'s sprite')
-            close_timed(session, proc, win, 'seed %d' % seed)
+            close_timed(session, proc, win, what)
         finally:
             if proc.poll() is None:
                 proc.kill()

@@ -89,6 +89,15 @@ for run in "7 $root/docs/screenshot.keys 540" "42 $golden/seed42.keys 700" "11 $
         fail "seed $1 tick $3: $msg"
     fi
 done
+# In English, the sword banner as the window showed it at 6 s.
+english=(--seed 7 --keys "$root/docs/screenshot.keys" --ticks 540 --tick-ms 10 --lang en --png-at 6000)
+timeout 120 "$sim" "${english[@]}" --png "$work/linux.png"
+winsim "${english[@]}" --png "$work/win.png"
+if msg=$(same_pixels "$work/linux.png" "$work/win.png" 2>&1); then
+    pass "seed 7 in English, the sword banner at 6000 ms: PNG pixels identical"
+else
+    fail "seed 7 in English, the sword banner: $msg"
+fi
 
 # ---- key scripts with CR LF line ends -------------------------------------------
 sed 's/$/\r/' "$golden/seed42.keys" >"$work/crlf.keys"
@@ -127,6 +136,7 @@ a byte outside ASCII|--seed 7 --ticks 10 --keys "$work/not-ascii.keys"
 a missing script|--seed 7 --ticks 10 --keys "$work/no-such.keys"
 no end to the run|--seed 7
 a bad seed|--seed 12x --ticks 5
+a bad language|--seed 1 --ticks 5 --lang fr
 an unknown option|--seed 1 --ticks 5 --fast
 two outputs to one file|--seed 1 --ticks 5 --trace "$work/one" --png "$work/./one"
 a trace into a missing folder|--seed 1 --ticks 5 --trace "$work/no-such/t.jsonl"
