@@ -18,6 +18,17 @@ protected:
         draw();
         EXPECT_EQ(kit::detail::missingGlyphs(), before) << what;
     }
+    // Runs a case below on a fresh scene once in each language.
+    void inEachLanguage(void (TextCoverage::*run)()) {
+        for (Language language : {Language::kChinese, Language::kEnglish}) {
+            SCOPED_TRACE(languageName(language));
+            SetUp();
+            setLanguage(language);
+            (this->*run)();
+        }
+    }
+
+public:
     // The cases below, in the language in force.
     void everyNumber();
     void flashesAndBanner();
@@ -55,12 +66,7 @@ TEST_F(TextCoverage, PanelInEveryState) {
 }
 
 TEST_F(TextCoverage, EveryNumberThePanelAndCountdownShow) {
-    for (Language language : kLanguages) {
-        SCOPED_TRACE(languageName(language));
-        SetUp();
-        setLanguage(language);
-        everyNumber();
-    }
+    inEachLanguage(&TextCoverage::everyNumber);
 }
 
 void TextCoverage::everyNumber() {
@@ -89,12 +95,7 @@ void TextCoverage::everyNumber() {
 }
 
 TEST_F(TextCoverage, FlashesAndSwordBanner) {
-    for (Language language : kLanguages) {
-        SCOPED_TRACE(languageName(language));
-        SetUp();
-        setLanguage(language);
-        flashesAndBanner();
-    }
+    inEachLanguage(&TextCoverage::flashesAndBanner);
 }
 
 void TextCoverage::flashesAndBanner() {
