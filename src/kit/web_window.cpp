@@ -1,5 +1,5 @@
 // web_window.cpp -- the browser backend: the surface on the page's canvas, the game's loop suspended at each
-// sleep, typed keys from the page
+// sleep, typed keys and swipes from the page
 //
 // The game runs on the page's only thread. Each Sleep hands the thread back
 // to the browser (emscripten_sleep, made possible by Asyncify) for that long,
@@ -17,6 +17,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/swipe.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry
 // onWindowOpen(w, h), called once the canvas has the surface's size.
@@ -52,6 +53,10 @@ EM_JS(void, webFrameShown, (), {
     if (Module.mazeFrames++ === 0) Module.mazeFirstFrameMs = performance.now();
     if (Module.mazeFrameTimes) Module.mazeFrameTimes.push(performance.now());
 });
+
+// Whether the page has an element of the id (a page without one gets no
+// listener there: emscripten would throw).
+EM_JS(int, webHasElement, (const char* id), { return document.getElementById(UTF8ToString(id)) ? 1 : 0; });
 
 // Makes the w x h RGBA pixels at rgba the page's icon.
 EM_JS(void, webSetIcon, (const std::uint8_t* rgba, int w, int h), {
@@ -175,6 +180,69 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     return EM_TRUE;
 }
 
+// Touch steering (kit/swipe.h): a finger drawn across the page's play area
+// (#play, the canvas and the room around it) types the movement keys, one
+// per cell of the frame as shown. Every touch event there is taken from the
+// browser (preventDefault), so the page neither scrolls, zooms nor swipes
+// back; the listeners are on an element, so the browser keeps them active
+// (not passive).
+Swipe g_swipe = {};
+
+// A cell's size on the page in CSS pixels, 0 before the canvas is open.
+float shownCell() {
+    double w = 0;
+    double h = 0;
+    if (g_width == 0 || emscripten_get_element_css_size("#canvas", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS)
+        return 0;
+    return static_cast<float>(kSwipeCellFramePixels * w / g_width);
+}
+
+EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
+    const float cell = shownCell();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        swipeTouch(&g_swipe, static_cast<std::int32_t>(t.identifier), static_cast<float>(t.clientX),
+                   static_cast<float>(t.clientY), cell, e->numTouches);
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        char keys[64];
+        const std::int32_t n =
+            swipeMove(&g_swipe, static_cast<std::int32_t>(t.identifier), static_cast<float>(t.clientX),
+                      static_cast<float>(t.clientY), keys, 64);
+        for (std::int32_t k = 0; k < n; ++k) detail::pushKey(keys[k]);
+    }
+    return EM_TRUE;
+}
+
+// A lifted or cancelled finger. The browser counts a touch as a user gesture
+// (the kind that may start sound or fullscreen) at its end, here.
+EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
+    std::int32_t left = 0;
+    for (int i = 0; i < e->numTouches; ++i) left += e->touches[i].isChanged ? 0 : 1;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (t.isChanged) swipeLift(&g_swipe, static_cast<std::int32_t>(t.identifier), left);
+    }
+    return EM_TRUE;
+}
+
+// On #play, or on the canvas alone on a page without it.
+void listenForSwipes() {
+    const char* area = webHasElement("play") ? "#play" : webHasElement("canvas") ? "#canvas" : nullptr;
+    if (area == nullptr) return;
+    emscripten_set_touchstart_callback(area, nullptr, EM_TRUE, onTouchStart);
+    emscripten_set_touchmove_callback(area, nullptr, EM_TRUE, onTouchMove);
+    emscripten_set_touchend_callback(area, nullptr, EM_TRUE, onTouchEnd);
+    emscripten_set_touchcancel_callback(area, nullptr, EM_TRUE, onTouchEnd);
+}
+
 const Backend kWebBackend = {
     "web",     openCanvas,    showChangedRows,     setIcon,
     pageClock, yieldingSleep, detail::queuedKbhit, detail::queuedGetch,
@@ -187,6 +255,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     selectBackend(&kWebBackend);
     emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyPress);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
+    listenForSwipes();
     return game(arg);
 }
 
