@@ -8,6 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
+WEB_ADDRESS ?= 127.0.0.1
 
 # The recursive makes of CMake's build would announce every folder they enter.
 MAKEFLAGS += --no-print-directory
@@ -104,9 +105,8 @@ web: ## build the game as a web page into build-web/site (emscripten)
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-serve-web: web ## serve the web page on 127.0.0.1:8000 (WEB_PORT) and print the address
-	@echo "serve-web: open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)"
-	/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+serve-web: web ## serve the web page on 127.0.0.1:8000 (WEB_PORT, WEB_ADDRESS) and print the address
+	scripts/serve-web $(WEB_BUILD)/site $(WEB_PORT) $(WEB_ADDRESS)
 
 # mazesim for node against the native one, and the page in headless Chromium.
 test-web: web build ## test the web page in headless Chromium and mazesim for node

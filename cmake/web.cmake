@@ -23,19 +23,44 @@ set_target_properties(mazesim PROPERTIES SUFFIX ".js")
 target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
-# A page of ours, index.html with PROGRAM built as DIR/mazechase.js beside it
-# and the licences of the fonts the compiled-in glyphs come from.
+# The icon writer for node, run at build time: the page's icons are the
+# desktop's, the player's sprite.
+add_executable(mazeicon tools/icon/mazeicon.cpp web/node_umask.cpp)
+target_link_libraries(mazeicon PRIVATE mazegame)
+set_target_properties(mazeicon PROPERTIES SUFFIX ".js")
+target_link_options(mazeicon PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+set(WEB_ICON_SIZES 48 96 180 192 512)
+# emcmake's emulator line carries node flags that a newer node refuses; the
+# tool runs on the plain node.
+find_program(NODE NAMES node nodejs REQUIRED)
+
+# A page of ours, index.html with PROGRAM built as DIR/mazechase.js beside it,
+# the licences of the fonts the compiled-in glyphs come from, the web app
+# manifest with its icons, and sw.js, the offline copy. index.html and sw.js
+# carry the version of the site's files (cmake/web-site.cmake).
 file(GLOB FONT_LICENSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/font-licenses/*)
 function(web_page program dir)
   set_target_properties(${program} PROPERTIES OUTPUT_NAME mazechase SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${program} PRIVATE mazegame)
   # EXIT_RUNTIME: a main that returns (a bad address argument) reaches the page's onExit.
   target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
-  add_custom_command(OUTPUT ${dir}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${dir}/index.html
+  set(icons "")
+  foreach(size ${WEB_ICON_SIZES})
+    add_custom_command(OUTPUT ${dir}/icons/mazechase-${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/icons
+      COMMAND ${NODE} $<TARGET_FILE:mazeicon> ${dir}/icons/mazechase-${size}.png ${size}
+      DEPENDS mazeicon VERBATIM)
+    list(APPEND icons ${dir}/icons/mazechase-${size}.png)
+  endforeach()
+  set(web ${CMAKE_SOURCE_DIR}/web)
+  add_custom_command(OUTPUT ${dir}/index.html ${dir}/sw.js ${dir}/mazechase.webmanifest
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/font-licenses
     COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENSES} ${dir}/font-licenses
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${FONT_LICENSES} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/mazechase.webmanifest ${dir}/mazechase.webmanifest
+    COMMAND ${CMAKE_COMMAND} -DSITE=${dir} -DWEB=${web} -P ${CMAKE_SOURCE_DIR}/cmake/web-site.cmake
+    DEPENDS ${program} ${icons} ${web}/index.html ${web}/sw.js ${web}/mazechase.webmanifest ${FONT_LICENSES}
+      ${CMAKE_SOURCE_DIR}/cmake/web-site.cmake
+    VERBATIM)
   add_custom_target(${program}_page ALL DEPENDS ${dir}/index.html)
 endfunction()
 

@@ -1,0 +1,57 @@
+# web-site.cmake -- the build's version of a web site: index.html and sw.js written with the hash of the site's files
+#
+#   cmake -DSITE=DIR -DWEB=SOURCE/web -P cmake/web-site.cmake
+#
+# Run by the browser build after the game and the icons are in DIR (and by
+# the web test, on a copy of a site with a changed file). The version is
+# the start of the SHA-256 over every file of DIR but index.html and sw.js,
+# and over the two templates; index.html and sw.js are written from
+# SOURCE/web with it, and sw.js lists every file the page may ask for.
+if(NOT SITE OR NOT WEB)
+  message(FATAL_ERROR "web-site.cmake: give -DSITE=DIR -DWEB=SOURCE/web")
+endif()
+file(GLOB_RECURSE files RELATIVE ${SITE} LIST_DIRECTORIES false ${SITE}/*)
+list(REMOVE_ITEM files index.html sw.js)
+list(SORT files)
+set(sums "")
+foreach(f ${files})
+  file(SHA256 ${SITE}/${f} sum)
+  string(APPEND sums "${f} ${sum}\n")
+endforeach()
+foreach(f index.html sw.js)
+  file(SHA256 ${WEB}/${f} sum)
+  string(APPEND sums "template ${f} ${sum}\n")
+endforeach()
+string(SHA256 build "${sums}")
+string(SUBSTRING ${build} 0 16 build)
+
+# The game's two files at the version the page asks for them; every other
+# file by its own name.
+set(list "[\n  'index.html',\n")
+foreach(f ${files})
+  if(f STREQUAL "mazechase.js" OR f STREQUAL "mazechase.wasm")
+    string(APPEND list "  '${f}?v=${build}',\n")
+  else()
+    string(APPEND list "  '${f}',\n")
+  endif()
+endforeach()
+string(APPEND list "]")
+
+file(READ ${WEB}/index.html page)
+string(REPLACE "@MAZECHASE_BUILD@" ${build} page "${page}")
+file(READ ${WEB}/sw.js worker)
+string(REPLACE "@MAZECHASE_BUILD@" ${build} worker "${worker}")
+string(REPLACE "@MAZECHASE_FILES@" "${list}" worker "${worker}")
+# Written only when they change, so that a rebuild with nothing new keeps them.
+foreach(out index.html:page sw.js:worker)
+  string(REPLACE ":" ";" out ${out})
+  list(GET out 0 name)
+  list(GET out 1 var)
+  set(old "")
+  if(EXISTS ${SITE}/${name})
+    file(READ ${SITE}/${name} old)
+  endif()
+  if(NOT old STREQUAL "${${var}}")
+    file(WRITE ${SITE}/${name} "${${var}}")
+  endif()
+endforeach()
