@@ -236,6 +236,38 @@ class Page:
         self.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': key, 'code': code,
                                              'windowsVirtualKeyCode': windows_code})
 
+    def emulate_phone(self, width, height, ratio=3):
+        """A phone's screen of width x height CSS pixels at ratio device
+        pixels each, held upright or sideways as its shape says, with touch."""
+        landscape = width > height
+        self.send('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': True,
+            'screenWidth': width, 'screenHeight': height,
+            'screenOrientation': {'type': 'landscapePrimary' if landscape else 'portraitPrimary',
+                                  'angle': 90 if landscape else 0}})
+        self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+
+    def touch(self, kind, points):
+        """One touch event: kind is touchStart, touchMove, touchEnd or
+        touchCancel; points the fingers down, as (id, x, y), in CSS pixels."""
+        self.send('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': [
+            {'id': i, 'x': x, 'y': y, 'radiusX': 1, 'radiusY': 1, 'force': 1} for i, x, y in points]})
+
+    def swipe(self, path, pause=0.0):
+        """One finger down at path[0], moved through the other (x, y) points,
+        lifted; pause seconds after each move."""
+        self.touch('touchStart', [(0, *path[0])])
+        for x, y in path[1:]:
+            self.touch('touchMove', [(0, x, y)])
+            if pause:
+                time.sleep(pause)
+        self.touch('touchEnd', [])
+
+    def set_offline(self, offline):
+        """The tab's network off (every request fails) or on again."""
+        self.send('Network.emulateNetworkConditions', {'offline': offline, 'latency': 0,
+                                                       'downloadThroughput': -1, 'uploadThroughput': -1})
+
     def screenshot(self, path):
         data = self.send('Page.captureScreenshot', {'format': 'png'})['data']
         with open(path, 'wb') as f:

@@ -8,8 +8,8 @@
 # line per case and closes with "N passed, N failed"; exits 1 when any failed.
 import argparse
 import base64
-import functools
-import http.server
+import importlib.machinery
+import importlib.util
 import json
 import os
 import subprocess
@@ -119,13 +119,14 @@ def case_node_mazesim(work):
 
 # ---- the page --------------------------------------------------------------
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+# The server of `make serve-web`, with the types and headers it gives.
+_loader = importlib.machinery.SourceFileLoader('serve_web', os.path.join(REPO, 'scripts', 'serve-web'))
+serve_web = importlib.util.module_from_spec(importlib.util.spec_from_loader('serve_web', _loader))
+_loader.exec_module(serve_web)
 
 
-def serve(directory):
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=directory))
+def serve(directory, port=0):
+    server = serve_web.server(directory, port, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -456,8 +457,11 @@ class Context:
 
 
 def main():
+    import web_phone  # the phone's cases use this file's helpers
     parser = argparse.ArgumentParser(description='The browser build of mazechase, end to end.')
     parser.add_argument('--screenshot', help='write a screenshot of the page at seed 7 here')
+    parser.add_argument('--only', metavar='NAME', action='append',
+                        help='run only this case of the page (first_frame, swipe_route, ...); repeatable')
     options = parser.parse_args()
     for path, what in ((MAZESIM, 'the native mazesim ($MAZESIM)'), (NODE_MAZESIM, 'mazesim.js'),
                        (os.path.join(SITE, 'mazechase.wasm'), 'the page'),
@@ -467,6 +471,8 @@ def main():
     results = []
 
     def case(fn, *args):
+        if options.only and fn.__name__[5:] not in options.only:
+            return
         start = time.time()
         try:
             detail = fn(*args)
@@ -488,7 +494,7 @@ def main():
         ctx.browser = cdp.Browser()
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_language_switch,
-                       case_bad_address, case_fit):
+                       case_bad_address, case_fit, *web_phone.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
