@@ -74,8 +74,10 @@ def measure(web_build, log):
         browser = cdp.Browser()
         try:
             page = browser.page()
-            # Every load fetches the files anew, as a first visit does.
+            # Every load fetches the files anew, as a first visit does: not
+            # from the HTTP cache, nor from the page's offline copy.
             page.send('Network.setCacheDisabled', {'cacheDisabled': True})
+            page.send('Network.setBypassServiceWorker', {'bypass': True})
             log('timing %d page loads of each' % LOADS)
             game_ms, floor_ms = [], []
             for i in range(LOADS + 1):

@@ -321,6 +321,7 @@ def case_file_url(ctx):
 # when the window has room for one or more, else scaled down smoothly to fit.
 FIT_CASES = [
     ((1280, 1000, 1), (1180, 840), True),
+    ((1280, 913, 1), (1180, 840), True),      # the default headless window: the text above leaves 1x room
     ((2600, 1900, 1), (2360, 1680), True),
     ((3000, 2000, 1), (2360, 1680), True),    # 2.5 times would fit: whole pixels only
     ((1280, 1000, 2), (1180, 840), True),
