@@ -316,6 +316,9 @@ def case_offline(ctx):
         server.stop()
         load(base + '/?seed=1', 'offline')
         plays('offline')
+        page.goto(base + '/font-licenses/ARPHICPL.TXT')  # a link of the page, offline too
+        if not page.wait_for("document.body && document.body.innerText.includes('ARPHIC PUBLIC LICENSE')", 10):
+            raise AssertionError('offline the licence link shows %r' % page.eval('document.body.innerText')[:80])
 
         # A rebuild: the game's script changes (a line at its end), the site's
         # version with it.
@@ -345,6 +348,44 @@ def case_offline(ctx):
     return 'reloads and plays offline; build %s replaced %s' % (new[2], old_build)
 
 
+# How the page's worker ends up: 'activated', or 'redundant' when its
+# install failed; with the caches there are then.
+WORKER_END_JS = """(async () => {
+  const r = await navigator.serviceWorker.register('sw.js');
+  const w = r.installing || r.waiting || r.active;
+  const end = w.state === 'activated' || w.state === 'redundant' ? w.state : await new Promise((done) =>
+      w.addEventListener('statechange', () => {
+        if (w.state === 'activated' || w.state === 'redundant') done(w.state);
+      }));
+  return [end, await caches.keys()];
+})()"""
+
+
+def case_offline_whole_builds(ctx):
+    """A site whose file is not the one its sw.js names (a build copied over
+    another half way) plays online but keeps no offline copy."""
+    site = os.path.join(ctx.work, 'mixed-site')
+    shutil.copytree(SITE, site)
+    with open(os.path.join(site, 'mazechase.js'), 'a') as f:
+        f.write('\n// a newer build\n')
+    server = Server(site)
+    base = 'http://127.0.0.1:%d' % server.port
+    ctx.bases.append(base)
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    try:
+        page.goto(base + '/?seed=1')
+        if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+            raise AssertionError('no frame: %s' % page.errors())
+        end = page.eval(WORKER_END_JS, timeout=30)
+        if end != ['redundant', []]:
+            raise AssertionError('the worker ended %s with the caches %s' % tuple(end))
+        page.send('Page.close')
+    finally:
+        server.stop()
+    return 'the page plays; its worker kept nothing'
+
+
 def case_served_types(ctx):
     """The server of make serve-web gives each file the type browsers check;
     the manifest's icons are PNG files of the sizes it names."""
@@ -372,4 +413,4 @@ def case_served_types(ctx):
 
 
 CASES = (case_served_types, case_phone_fit, case_swipe_corridor, case_swipe_route, case_edge_swipe,
-         case_fullscreen, case_offline)
+         case_fullscreen, case_offline, case_offline_whole_builds)
