@@ -103,6 +103,29 @@ def case_phone_fit(ctx):
     return 'the whole width upright, the whole height sideways (%s)' % ', '.join(shots)
 
 
+def case_pace(ctx):
+    """The pace links keep the page's seed, mark the pace in force, and one
+    tapped loads the page again at its pace, which the game is given."""
+    page, _ = phone_game(ctx, UPRIGHT, 'seed=5&tick-ms=60')
+    links = page.eval("[...document.querySelectorAll('#pace a')].map(a => [a.textContent.trim(), a.href,"
+                      " a.getAttribute('aria-current')])")
+    want = [('60', 'true'), ('30', None), ('10', None)]
+    for (text, href, current), (ms, mark) in zip(links, want):
+        if ms + ' ms' not in text or not href.endswith('?seed=5&tick-ms=' + ms) or current != mark:
+            raise AssertionError('the pace links are %s' % links)
+    box = page.eval("(() => { const r = document.querySelectorAll('#pace a')[2].getClientRects()[0];"
+                    " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    page.touch('touchStart', [(0, box[0], box[1])])
+    page.touch('touchEnd', [])
+    if not page.wait_for("location.search === '?seed=5&tick-ms=10' && window.Module && Module.mazeFrames > 0", 20):
+        raise AssertionError('tapping fast led to %s' % page.eval('location.href'))
+    args = page.eval('Module.arguments')
+    if args != ['--seed', '5', '--tick-ms', '10']:
+        raise AssertionError('the game was given %s' % args)
+    page.send('Page.close')
+    return '60, 30 and 10 ms, the seed kept; a tap on fast gives the game --tick-ms 10'
+
+
 def case_swipe_route(ctx):
     """The item-free route drawn with one finger that never lifts, turning at
     each corner, wins: one key per cell of the frame as shown."""
@@ -213,11 +236,25 @@ FULLSCREEN_JS = '''(() => {
 })()'''
 
 
+# A browser that has no fullscreen for pages (Safari on an iPhone).
+NO_FULLSCREEN_JS = "Object.defineProperty(Document.prototype, 'fullscreenEnabled', {get: () => false});"
+
+
 def case_fullscreen(ctx):
     """The fullscreen button (a real click or tap) puts the play area in
     fullscreen, where the frame fills the screen's height or width; leaving
-    fullscreen brings the page back."""
+    fullscreen brings the page back. A browser without fullscreen for pages
+    shows no button."""
     done = []
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.send('Page.addScriptToEvaluateOnNewDocument', {'source': NO_FULLSCREEN_JS})
+    page.goto('%s/?seed=1' % ctx.base)
+    if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+        raise AssertionError('no frame')
+    if not page.eval("document.getElementById('fullscreen').hidden"):
+        raise AssertionError('a browser without fullscreen for pages shows the button')
+    page.send('Page.close')
     for name, size in (('desktop', None), ('phone', SIDEWAYS)):
         page = ctx.browser.page()
         ctx.pages.append(page)
@@ -250,7 +287,8 @@ def case_fullscreen(ctx):
             raise AssertionError('%s: fullscreen did not end' % name)
         done.append('%s %gx%g of %gx%g' % (name, cw, ch, iw, ih))
         page.send('Page.close')
-    return ', '.join(done)
+    return ', '.join(done) + '; no button without the API'
+
 
 
 def rebuild(site, web):
@@ -412,5 +450,5 @@ def case_served_types(ctx):
     return '%d files, each with its type; icons of %s pixels' % (len(want), ', '.join(map(str, sizes)))
 
 
-CASES = (case_served_types, case_phone_fit, case_swipe_corridor, case_swipe_route, case_edge_swipe,
+CASES = (case_served_types, case_phone_fit, case_pace, case_swipe_corridor, case_swipe_route, case_edge_swipe,
          case_fullscreen, case_offline, case_offline_whole_builds)
