@@ -99,8 +99,13 @@ def case_phone_fit(ctx):
         shot = shot_path(ctx, 'phone-%s' % what)
         page.screenshot(shot)
         shots.append(os.path.basename(shot))
+        if upright:  # turned while it plays, the page fits the frame again
+            page.emulate_phone(*SIDEWAYS)
+            if not page.wait_for("document.getElementById('canvas').getBoundingClientRect().height"
+                                 " === innerHeight && innerHeight === %d" % SIDEWAYS[1], 5):
+                raise AssertionError('turned sideways, the frame is %s' % page.eval(GEOMETRY_JS))
         page.send('Page.close')
-    return 'the whole width upright, the whole height sideways (%s)' % ', '.join(shots)
+    return 'the whole width upright, the whole height sideways, also once turned (%s)' % ', '.join(shots)
 
 
 def case_pace(ctx):
