@@ -52,6 +52,12 @@ function(web_page program dir)
       DEPENDS mazeicon VERBATIM)
     list(APPEND icons ${dir}/icons/mazechase-${size}.png)
   endforeach()
+  # What a browser asks for beside a page with no icon of its own (the font
+  # licences): the 48-pixel PNG, which browsers read under this name too.
+  add_custom_command(OUTPUT ${dir}/favicon.ico
+    COMMAND ${NODE} $<TARGET_FILE:mazeicon> ${dir}/favicon.ico 48
+    DEPENDS mazeicon VERBATIM)
+  list(APPEND icons ${dir}/favicon.ico)
   set(web ${CMAKE_SOURCE_DIR}/web)
   add_custom_command(OUTPUT ${dir}/index.html ${dir}/sw.js ${dir}/mazechase.webmanifest
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/font-licenses

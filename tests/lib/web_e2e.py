@@ -211,16 +211,22 @@ def type_keys(page, keys):
         time.sleep(TYPE_DELAY_S)
 
 
+def won_then_next_game(page, baseline, why):
+    """The win flash (AssertionError why without it), then the next game in
+    its first position; baseline: the flash's colour in its box before."""
+    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+        raise AssertionError(why)
+    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
+        raise AssertionError(why.split(':')[0] + ': the next game did not begin after the win')
+
+
 def case_win(ctx):
     """Typing an item-free route wins: the win flash, then the next game."""
     seed, keys = item_free_seed()
     page = open_game(ctx, seed)
     baseline = count_colour(page, YELLOW, WIN_BOX)
     type_keys(page, keys)
-    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
-        raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
-    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
-        raise AssertionError('seed %d: the next game did not begin after the win' % seed)
+    won_then_next_game(page, baseline, 'seed %d: no win message after typing %d keys' % (seed, len(keys)))
     page.send('Page.close')
     return 'seed %d won with %d keys, then the next game' % (seed, len(keys))
 

@@ -13,8 +13,8 @@ import json
 import struct
 import urllib.request
 
-from routes import CELL, COLS, KEYS, ROWS, YELLOW, WIN_BOX, first_game, item_free_seed, route
-from web_e2e import REPO, SITE, count_colour, player_at, serve, wait_until
+from routes import CELL, KEYS, YELLOW, WIN_BOX, first_game, item_free_seed, route
+from web_e2e import REPO, SITE, count_colour, player_at, serve, wait_until, won_then_next_game
 
 DIRS_OF_KEYS = {key: step for step, key in KEYS.items()}
 
@@ -138,10 +138,7 @@ def case_swipe_route(ctx):
     page, geo = phone_game(ctx, SIDEWAYS, 'seed=%d' % seed)
     baseline = count_colour(page, YELLOW, WIN_BOX)
     page.swipe(finger_path(geo, (0, 0), keys), pause=0.012)
-    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
-        raise AssertionError('seed %d: no win after the route of %d cells was swiped' % (seed, len(keys)))
-    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
-        raise AssertionError('seed %d: the next game did not begin after the win' % seed)
+    won_then_next_game(page, baseline, 'seed %d: no win after the route of %d cells was swiped' % (seed, len(keys)))
     page.send('Page.close')
     return 'seed %d won with one swipe of %d cells' % (seed, len(keys))
 
@@ -319,6 +316,19 @@ class Server:
         self.http = serve(self.directory, self.port)
 
 
+def site_copy(ctx, name):
+    """A copy of the site served on an address of its own, and a tab for it:
+    (folder, Server, address, page)."""
+    site = os.path.join(ctx.work, name)
+    shutil.copytree(SITE, site)
+    server = Server(site)
+    base = 'http://127.0.0.1:%d' % server.port
+    ctx.bases.append(base)
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    return site, server, base, page
+
+
 OFFLINE_JS = '''(async () => {
   const r = await navigator.serviceWorker.ready;
   return [!!r.active && r.active.state, await caches.keys(),
@@ -330,13 +340,7 @@ def case_offline(ctx):
     """Loaded once, the page reloads and plays with the network off (and its
     server stopped); after a rebuild with a changed file and one load online
     it runs the new build, also offline, and the old copy is gone."""
-    site = os.path.join(ctx.work, 'offline-site')
-    shutil.copytree(SITE, site)
-    server = Server(site)
-    base = 'http://127.0.0.1:%d' % server.port
-    ctx.bases.append(base)
-    page = ctx.browser.page()
-    ctx.pages.append(page)
+    site, server, base, page = site_copy(ctx, 'offline-site')
     try:
         def load(url, what):
             page.goto(url)
@@ -407,15 +411,9 @@ WORKER_END_JS = """(async () => {
 def case_offline_whole_builds(ctx):
     """A site whose file is not the one its sw.js names (a build copied over
     another half way) plays online but keeps no offline copy."""
-    site = os.path.join(ctx.work, 'mixed-site')
-    shutil.copytree(SITE, site)
+    site, server, base, page = site_copy(ctx, 'mixed-site')
     with open(os.path.join(site, 'mazechase.js'), 'a') as f:
         f.write('\n// a newer build\n')
-    server = Server(site)
-    base = 'http://127.0.0.1:%d' % server.port
-    ctx.bases.append(base)
-    page = ctx.browser.page()
-    ctx.pages.append(page)
     try:
         page.goto(base + '/?seed=1')
         if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
