@@ -95,8 +95,9 @@ uninstall: ## remove the files that the last `make install` put in place
 deb: build ## build the Debian package build/mazechase_VERSION_ARCH.deb
 	scripts/make-deb $(BUILD)
 
-# The browser build: $(WEB_BUILD)/site/ holds the whole page (index.html,
-# mazechase.js, mazechase.wasm); $(WEB_BUILD)/mazesim.js is mazesim for node.
+# The browser build: $(WEB_BUILD)/site/ holds the whole site (index.html,
+# mazechase.js, mazechase.wasm, the manifest and its icons, the offline copy
+# sw.js); $(WEB_BUILD)/mazesim.js is mazesim for node.
 # emcc runs its JavaScript tools with the first node on PATH, which must find
 # Debian's node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
