@@ -282,12 +282,15 @@ def case_fullscreen(ctx):
         time.sleep(0.5)  # the resize after the change
         got = page.eval(FULLSCREEN_JS)
         _, cw, ch, iw, ih, sw, sh = got
-        if abs(cw / ch - FRAME_W / FRAME_H) > 0.01 or not (abs(cw - iw) < 0.6 or abs(ch - ih) < 0.6):
-            raise AssertionError('%s: in fullscreen the frame is %gx%g on a screen of %gx%g' % (name, cw, ch, iw, ih))
+        fills = (abs(cw - sw) < 0.6 and ch <= sh + 0.6) or (abs(ch - sh) < 0.6 and cw <= sw + 0.6)
+        if abs(cw / ch - FRAME_W / FRAME_H) > 0.01 or not fills or (iw, ih) != (sw, sh):
+            raise AssertionError('%s: in fullscreen the frame is %gx%g in a view of %gx%g on a screen of %gx%g'
+                                 % (name, cw, ch, iw, ih, sw, sh))
+        page.screenshot(shot_path(ctx, 'fullscreen-%s' % name))
         page.eval('document.exitFullscreen()')
         if not page.wait_for('!document.fullscreenElement', 10):
             raise AssertionError('%s: fullscreen did not end' % name)
-        done.append('%s %gx%g of %gx%g' % (name, cw, ch, iw, ih))
+        done.append('%s %gx%g on %gx%g' % (name, cw, ch, sw, sh))
         page.send('Page.close')
     return ', '.join(done) + '; no button without the API'
 
