@@ -162,7 +162,8 @@ def case_swipe_corridor(ctx):
     seed, run = corridor_seed()
     if len(run) < 4:
         raise AssertionError('no route opens with a corridor of 4 cells (longest %d)' % len(run))
-    page, geo = phone_game(ctx, UPRIGHT, 'seed=%d' % seed)
+    # The slowest pace: the robot, out 5 s after the first move, stays far behind.
+    page, geo = phone_game(ctx, UPRIGHT, 'seed=%d&tick-ms=100' % seed)
     dr, dc = DIRS_OF_KEYS[run[0]]
     x, y = cell_centre(geo, 0, 0)
     cell = geo['width'] * CELL / FRAME_W
