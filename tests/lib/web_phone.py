@@ -3,14 +3,12 @@
 # Cases for web_e2e.py (CASES, each called with its context): headless
 # Chromium emulating a phone of 390 x 844 CSS pixels at pixel ratio 3, upright
 # and sideways, with touch, steered through Input.dispatchTouchEvent.
+import json
 import os
 import shutil
-import subprocess
-import threading
-import time
-
-import json
 import struct
+import subprocess
+import time
 import urllib.request
 
 from routes import CELL, KEYS, YELLOW, WIN_BOX, first_game, item_free_seed, route
