@@ -211,13 +211,14 @@ def type_keys(page, keys):
         time.sleep(TYPE_DELAY_S)
 
 
-def won_then_next_game(page, baseline, why):
-    """The win flash (AssertionError why without it), then the next game in
-    its first position; baseline: the flash's colour in its box before."""
+def won_then_next_game(page, baseline, what):
+    """The win flash, then the next game in its first position, or an
+    AssertionError that begins with what; baseline: the flash's colour in its
+    box before."""
     if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
-        raise AssertionError(why)
+        raise AssertionError('%s: no win message' % what)
     if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
-        raise AssertionError(why.split(':')[0] + ': the next game did not begin after the win')
+        raise AssertionError('%s: the next game did not begin after the win' % what)
 
 
 def case_win(ctx):
@@ -226,7 +227,7 @@ def case_win(ctx):
     page = open_game(ctx, seed)
     baseline = count_colour(page, YELLOW, WIN_BOX)
     type_keys(page, keys)
-    won_then_next_game(page, baseline, 'seed %d: no win message after typing %d keys' % (seed, len(keys)))
+    won_then_next_game(page, baseline, 'seed %d, %d keys typed' % (seed, len(keys)))
     page.send('Page.close')
     return 'seed %d won with %d keys, then the next game' % (seed, len(keys))
 

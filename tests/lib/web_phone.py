@@ -136,7 +136,7 @@ def case_swipe_route(ctx):
     page, geo = phone_game(ctx, SIDEWAYS, 'seed=%d' % seed)
     baseline = count_colour(page, YELLOW, WIN_BOX)
     page.swipe(finger_path(geo, (0, 0), keys), pause=0.012)
-    won_then_next_game(page, baseline, 'seed %d: no win after the route of %d cells was swiped' % (seed, len(keys)))
+    won_then_next_game(page, baseline, 'seed %d, a route of %d cells swiped' % (seed, len(keys)))
     page.send('Page.close')
     return 'seed %d won with one swipe of %d cells' % (seed, len(keys))
 
