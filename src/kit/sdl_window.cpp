@@ -19,6 +19,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/steer.h"
 #include "kit/window_requests.h"
 
 namespace kit {
@@ -367,7 +368,200 @@ void refresh(Window* win) {
     win->stale = false;
 }
 
+// ---- steering: the keys by their place, the gamepads ----------------------------
+
+// A key press and the text it types, paired so that one press is one code.
+steer::KeyPairing g_keys{};
+
+// The direction letter of the key's place (see steer.h), 0 for a key that
+// does not steer; *typesText 1 for the letter keys' places, whose text input
+// follows. Scancodes name the key's place, whatever the layout.
+int steeringPlace(const SDL_Keysym& key, int* typesText) {
+    *typesText = 0;
+    const bool numLock = (key.mod & KMOD_NUM) != 0;
+    switch (key.scancode) {
+        case SDL_SCANCODE_UP:
+            return 'w';
+        case SDL_SCANCODE_RIGHT:
+            return 'd';
+        case SDL_SCANCODE_DOWN:
+            return 's';
+        case SDL_SCANCODE_LEFT:
+            return 'a';
+        case SDL_SCANCODE_KP_8:
+            return numLock ? 0 : 'w';
+        case SDL_SCANCODE_KP_6:
+            return numLock ? 0 : 'd';
+        case SDL_SCANCODE_KP_2:
+            return numLock ? 0 : 's';
+        case SDL_SCANCODE_KP_4:
+            return numLock ? 0 : 'a';
+        default:
+            break;
+    }
+    *typesText = 1;
+    switch (key.scancode) {
+        case SDL_SCANCODE_W:
+            return 'w';
+        case SDL_SCANCODE_D:
+            return 'd';
+        case SDL_SCANCODE_S:
+            return 's';
+        case SDL_SCANCODE_A:
+            return 'a';
+        default:
+            *typesText = 0;
+            return 0;
+    }
+}
+
+// The gamepads, through SDL's game controller API (its mapping database
+// knows the common pads). Each open pad's D-pad and left stick are kept as
+// its events bring them, so that a tap between two turns of the loop still
+// counts; a pad plugged in is opened, one pulled out closed, silently.
+constexpr int kMaxPads = 8;
+struct Pad {
+    SDL_GameController* controller;
+    SDL_JoystickID id;
+    steer::PadReading reading;
+};
+struct Pads {
+    bool on = false;
+    bool complained = false;
+    int count = 0;
+    Pad pad[kMaxPads] = {};
+    steer::PadState state{};
+};
+Pads g_pads;
+
+// The one line the pads may ever print.
+void padTrouble(const char* what) {
+    if (g_pads.complained) return;
+    g_pads.complained = true;
+    std::fprintf(stderr, "%s: %s (%s); the keyboard steers\n", g_title, what, SDL_GetError());
+    std::fflush(stderr);
+}
+
+void startPads() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        padTrouble("gamepads cannot be used");
+        return;
+    }
+    g_pads.on = true;
+}
+
+// The pads read as one, handed on: a push (or its repeat) becomes its code.
+// Without the window's focus (SDL then drops pushes too), or when it has
+// just gone (away), nothing is typed.
+void padsChanged(bool away = false) {
+    if (!g_pads.on) return;
+    steer::PadReading all{};
+    for (int i = 0; i < g_pads.count; ++i) steer::mergeReading(&all, &g_pads.pad[i].reading);
+    if (away || SDL_GetKeyboardFocus() == nullptr) {
+        steer::padAway(&g_pads.state, &all);
+        return;
+    }
+    const int code = steer::padUpdate(&g_pads.state, &all, static_cast<std::int32_t>(SDL_GetTicks()));
+    if (code != 0) detail::pushKey(code);
+}
+
+Pad* findPad(SDL_JoystickID id) {
+    for (int i = 0; i < g_pads.count; ++i)
+        if (g_pads.pad[i].id == id) return &g_pads.pad[i];
+    return nullptr;
+}
+
+void openPad(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) {
+        // A pad pulled out again before its arrival was handled is no trouble.
+        if (deviceIndex < SDL_NumJoysticks() && SDL_IsGameController(deviceIndex))
+            padTrouble("a gamepad could not be opened");
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (findPad(id) != nullptr || g_pads.count == kMaxPads) {
+        SDL_GameControllerClose(controller);  // open already (or no room): SDL counts the opens
+        return;
+    }
+    Pad& pad = g_pads.pad[g_pads.count++];
+    pad.controller = controller;
+    pad.id = id;
+    pad.reading = steer::PadReading{
+        SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_UP),
+        SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+        SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+        SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+        SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX),
+        SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY),
+    };
+}
+
+void closePad(SDL_JoystickID id) {
+    Pad* pad = findPad(id);
+    if (pad == nullptr) return;
+    SDL_GameControllerClose(pad->controller);
+    *pad = g_pads.pad[--g_pads.count];
+}
+
+// Handles e when it is a gamepad's event; false for any other.
+bool handlePadEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            openPad(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            closePad(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            Pad* pad = findPad(e.cbutton.which);
+            if (pad == nullptr) return true;
+            const std::int32_t down = e.cbutton.state == SDL_PRESSED ? 1 : 0;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    pad->reading.up = down;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    pad->reading.right = down;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    pad->reading.down = down;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    pad->reading.left = down;
+                    break;
+                default:
+                    return true;
+            }
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            Pad* pad = findPad(e.caxis.which);
+            if (pad == nullptr) return true;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                pad->reading.x = e.caxis.value;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                pad->reading.y = e.caxis.value;
+            } else {
+                return true;
+            }
+            break;
+        }
+        default:
+            return false;
+    }
+    padsChanged();
+    return true;
+}
+
+// How long the loop may wait before a held push repeats; -1 for as long as it likes.
+int padsWaitMs() {
+    return g_pads.on ? steer::padWaitMs(&g_pads.state, static_cast<std::int32_t>(SDL_GetTicks())) : -1;
+}
+
 void handleEvent(Window* win, const SDL_Event& e) {
+    if (handlePadEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             detail::quitNow();
@@ -377,13 +571,14 @@ void handleEvent(Window* win, const SDL_Event& e) {
                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                 win->stale = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) padsChanged(true);  // a held push stops
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             win->stale = true;
             break;
         case SDL_TEXTINPUT:
-            for (const char* p = e.text.text; *p != 0; ++p) detail::pushKey(static_cast<unsigned char>(*p));
+            steer::textTyped(&g_keys, e.text.text, detail::pushKey);
             break;
         case SDL_KEYDOWN:
             // F11 and Alt+Enter belong to the window, never to the game.
@@ -392,6 +587,12 @@ void handleEvent(Window* win, const SDL_Event& e) {
                  (e.key.keysym.mod & KMOD_ALT) != 0)) {
                 if (e.key.repeat == 0 && win->window != nullptr) toggleFullscreen(win);
                 break;
+            }
+            {
+                int typesText = 0;
+                const int place = steeringPlace(e.key.keysym, &typesText);
+                steer::keyDown(&g_keys, place, typesText, detail::pushKey);
+                if (place != 0) break;
             }
             // Keys that type a control character in a console; text input
             // brings all the others.
@@ -474,6 +675,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     // SDL may have put in a handler of its own while it started.
     if (SDL_strcasecmp(driver, "x11") == 0) watchDisplayConnection();
 #endif
+    startPads();
     g_wakeEvent = SDL_RegisterEvents(1);
     selectBackend(&kSdlBackend);
 
@@ -504,11 +706,15 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
             const Uint32 since = SDL_GetTicks() - win.lastRefresh;
             timeout = since >= kRefreshMs ? 0 : static_cast<int>(kRefreshMs - since);
         }
+        const int padWait = padsWaitMs();
+        if (padWait >= 0 && padWait < timeout) timeout = padWait;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeout) != 0) {
             handleEvent(&win, e);
             while (SDL_PollEvent(&e) != 0) handleEvent(&win, e);
         }
+        steer::eventsDone(&g_keys, detail::pushKey);
+        padsChanged();
         detail::serveWindowRequests(server);
         if (detail::gameFinished()) break;
         if (win.window != nullptr) refitForFrame(&win);
