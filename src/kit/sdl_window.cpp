@@ -374,8 +374,8 @@ void refresh(Window* win) {
 steer::KeyPairing g_keys{};
 
 // The direction letter of the key's place (see steer.h), 0 for a key that
-// does not steer; *typesText 1 for the letter keys' places, whose text input
-// follows. Scancodes name the key's place, whatever the layout.
+// does not steer; *typesText 1 where a text input may follow (the letter
+// keys' places). Scancodes name the key's place, whatever the layout.
 int steeringPlace(const SDL_Keysym& key, int* typesText) {
     *typesText = 0;
     const bool numLock = (key.mod & KMOD_NUM) != 0;
@@ -388,6 +388,13 @@ int steeringPlace(const SDL_Keysym& key, int* typesText) {
             return 's';
         case SDL_SCANCODE_LEFT:
             return 'a';
+        default:
+            break;
+    }
+    // The keypad's arrows type no text with NumLock off; should SDL's idea
+    // of NumLock be wrong, the digit they type is still their one code.
+    *typesText = 1;
+    switch (key.scancode) {
         case SDL_SCANCODE_KP_8:
             return numLock ? 0 : 'w';
         case SDL_SCANCODE_KP_6:
@@ -396,11 +403,6 @@ int steeringPlace(const SDL_Keysym& key, int* typesText) {
             return numLock ? 0 : 's';
         case SDL_SCANCODE_KP_4:
             return numLock ? 0 : 'a';
-        default:
-            break;
-    }
-    *typesText = 1;
-    switch (key.scancode) {
         case SDL_SCANCODE_W:
             return 'w';
         case SDL_SCANCODE_D:
