@@ -7,7 +7,9 @@
 // shows. The refresh copies the surface's changed rectangles into the DIB
 // under the surface lock at most every 17 ms and draws them on the window
 // outside the lock; WM_PAINT draws the whole frame. Typed characters
-// (WM_CHAR) go into the key queue; a close ends the process at once. The
+// (WM_CHAR) go into the key queue, the arrows and the keys at the W/A/S/D
+// places as the direction letters, and so do XInput's pads (steer.h); a
+// close ends the process at once. The
 // timer resolution is raised to 1 ms for the life of the process, so that a
 // 10 ms sleep lasts 10 ms, and the clock counts milliseconds exactly (the
 // performance counter).
@@ -21,6 +23,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/steer.h"
 #include "kit/window_requests.h"
 
 // After the kit's headers: windows.h defines macros (OPAQUE, SRCCOPY, ...)
@@ -34,6 +37,8 @@
 #include <windows.h>
 // The timer calls; this header needs windows.h before it.
 #include <mmsystem.h>
+// XInput's records only: the DLL is loaded at run time (no import).
+#include <xinput.h>
 
 namespace kit {
 
@@ -274,14 +279,134 @@ void refreshIfDue(Window* win) {
     if (win->hwnd != nullptr && timeGetTime() - win->lastRefresh >= kRefreshMs) refresh(win);
 }
 
+// ---- steering: the arrows, the keys at the W/A/S/D places, XInput's pads ---------
+
+// The direction letter of an arrow key, 0 for any other: the main block's and
+// the keypad's with NumLock off are the same virtual keys.
+int arrowPlace(WPARAM vk) {
+    switch (vk) {
+        case VK_UP:
+            return 'w';
+        case VK_RIGHT:
+            return 'd';
+        case VK_DOWN:
+            return 's';
+        case VK_LEFT:
+            return 'a';
+        default:
+            return 0;
+    }
+}
+
+// The direction letter of the key at a W/A/S/D place, whatever the layout,
+// from the scan code that a key message carries in lParam; 0 for any other.
+int letterPlace(LPARAM lParam) {
+    if ((lParam & (1 << 24)) != 0) return 0;  // an extended key
+    switch ((lParam >> 16) & 0xFF) {
+        case 0x11:
+            return 'w';
+        case 0x1E:
+            return 'a';
+        case 0x1F:
+            return 's';
+        case 0x20:
+            return 'd';
+        default:
+            return 0;
+    }
+}
+
+// The pads, through XInput, loaded at run time so that the program needs
+// no DLL that Windows lacks (and imports none it may lack). Read at every
+// turn of the main loop; a slot without a pad is tried one at a time every
+// 250 ms, since a look at an empty slot can take long, so a pad plugged in
+// is picked up within a second and one pulled out dropped at once.
+using XInputGetStateFn = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+constexpr DWORD kPadLookMs = 250;
+struct Pads {
+    XInputGetStateFn getState = nullptr;
+    bool connected[XUSER_MAX_COUNT] = {};
+    DWORD slot = 0;      // the empty slot tried next
+    DWORD nextLook = 0;  // timeGetTime when it is tried
+    steer::PadState state{};
+};
+Pads g_pads;
+
+void startPads() {
+    const char* const dlls[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll"};
+    for (const char* dll : dlls) {
+        HMODULE lib = LoadLibraryA(dll);
+        if (lib == nullptr) continue;
+        g_pads.getState = reinterpret_cast<XInputGetStateFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(lib, "XInputGetState")));
+        if (g_pads.getState != nullptr) return;
+        FreeLibrary(lib);
+    }
+    std::fprintf(stderr, "%s: gamepads cannot be used (no XInput); the keyboard steers\n", g_title);
+    std::fflush(stderr);
+}
+
+steer::PadReading padReading(const XINPUT_GAMEPAD& pad) {
+    // XInput's stick counts up as positive.
+    const std::int32_t y = pad.sThumbLY == -32768 ? 32767 : -pad.sThumbLY;
+    return steer::PadReading{
+        (pad.wButtons & XINPUT_GAMEPAD_DPAD_UP) != 0 ? 1 : 0,
+        (pad.wButtons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0 ? 1 : 0,
+        (pad.wButtons & XINPUT_GAMEPAD_DPAD_DOWN) != 0 ? 1 : 0,
+        (pad.wButtons & XINPUT_GAMEPAD_DPAD_LEFT) != 0 ? 1 : 0,
+        pad.sThumbLX,
+        y,
+    };
+}
+
+// One look at the pads, handed on as codes while the window has the focus.
+void pollPads(const Window* win) {
+    if (g_pads.getState == nullptr) return;
+    const DWORD now = timeGetTime();
+    if (static_cast<LONG>(now - g_pads.nextLook) >= 0) {
+        g_pads.nextLook = now + kPadLookMs;
+        for (DWORD tries = 0; tries < XUSER_MAX_COUNT; ++tries) {
+            const DWORD slot = g_pads.slot;
+            g_pads.slot = (slot + 1) % XUSER_MAX_COUNT;
+            if (g_pads.connected[slot]) continue;
+            XINPUT_STATE st{};
+            g_pads.connected[slot] = g_pads.getState(slot, &st) == ERROR_SUCCESS;
+            break;
+        }
+    }
+    steer::PadReading all{};
+    for (DWORD slot = 0; slot < XUSER_MAX_COUNT; ++slot) {
+        if (!g_pads.connected[slot]) continue;
+        XINPUT_STATE st{};
+        if (g_pads.getState(slot, &st) != ERROR_SUCCESS) {
+            g_pads.connected[slot] = false;
+            continue;
+        }
+        const steer::PadReading one = padReading(st.Gamepad);
+        steer::mergeReading(&all, &one);
+    }
+    if (win->hwnd == nullptr || GetForegroundWindow() != win->hwnd) {
+        steer::padAway(&g_pads.state, &all);
+        return;
+    }
+    const int code = steer::padUpdate(&g_pads.state, &all, static_cast<std::int32_t>(now));
+    if (code != 0) detail::pushKey(code);
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE:
         case WM_DESTROY:
             detail::quitNow();
         case WM_CHAR:
-            // The codes a console gives: Return 13, Escape 27, Backspace 8, Tab 9.
-            if (wParam < 256) detail::pushKey(static_cast<int>(wParam));
+            // The codes a console gives: Return 13, Escape 27, Backspace 8,
+            // Tab 9. A key at a W/A/S/D place gives its place's letter.
+            if (letterPlace(lParam) != 0) {
+                detail::pushKey(
+                    steer::pressCode(letterPlace(lParam), wParam < 128 ? static_cast<int>(wParam) : 0));
+            } else if (wParam < 256) {
+                detail::pushKey(static_cast<int>(wParam));
+            }
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -319,6 +444,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             // F11 and Alt+Enter belong to the window, never to the game.
             if (wParam == VK_F11 || (wParam == VK_RETURN && (lParam & (1 << 29)) != 0)) {
                 if ((lParam & (1 << 30)) == 0 && g_win.hwnd == hwnd) toggleFullscreen(&g_win);
+                return 0;
+            }
+            // The arrows type no character: each press (and each of the
+            // system's repeats while one is held) is its code.
+            if (arrowPlace(wParam) != 0) {
+                detail::pushKey(arrowPlace(wParam));
                 return 0;
             }
             return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -450,6 +581,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     g_mainThread = GetCurrentThreadId();
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's message queue
+    startPads();
     selectBackend(&kWin32Backend);
 
     std::thread gameThread;
@@ -465,6 +597,9 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
             const DWORD since = timeGetTime() - g_win.lastRefresh;
             timeout = since >= kRefreshMs ? 0 : kRefreshMs - since;
         }
+        const std::int32_t padWait =
+            steer::padWaitMs(&g_pads.state, static_cast<std::int32_t>(timeGetTime()));
+        if (padWait >= 0 && static_cast<DWORD>(padWait) < timeout) timeout = static_cast<DWORD>(padWait);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
             if (msg.message == WM_QUIT) detail::quitNow();
@@ -474,6 +609,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         }
         detail::serveWindowRequests(kServer);
         if (detail::gameFinished()) break;
+        pollPads(&g_win);
         refreshIfDue(&g_win);
     }
     gameThread.join();

@@ -214,6 +214,7 @@ def launch(session, seed, extra=()):
     proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)] + list(extra), env=session.env,
                             stdout=subprocess.DEVNULL, stderr=err)
     # Every launch has a time limit, whatever happens to the test.
+    proc.err_file = err  # what it printed, for the tests that want nothing
     guard = threading.Timer(180, proc.kill)
     guard.daemon = True
     guard.start()
@@ -337,11 +338,40 @@ def play_to_win(session, tmp):
             proc.kill()
 
 
+def play_with_arrows(session, tmp):
+    """The item-free route typed with the arrow keys wins; with no gamepad
+    the game prints nothing."""
+    seed, keys = item_free_seed()
+    arrows = {'w': 'Up', 'd': 'Right', 's': 'Down', 'a': 'Left'}
+    frame, _skip = reference(seed, tmp)
+    proc, win = launch(session, seed)
+    try:
+        client = client_of(session, proc, win, frame)
+        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
+            raise AssertionError('seed %d: the player never showed on the entrance' % seed)
+        session.xdotool('windowfocus', '--sync', str(win.id))
+        baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
+        session.xdotool('key', '--delay', '45', *[arrows[k] for k in keys])
+        if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+            save_shot(session, win, 'no-win-arrows.png')
+            raise AssertionError('seed %d: no win message after the %d arrow keys of the route' % (seed, len(keys)))
+        close_timed(session, proc, win, 'after the win with the arrows')
+        proc.err_file.seek(0)
+        said = proc.err_file.read().decode(errors='replace').strip()
+        if said:
+            raise AssertionError('with no gamepad the game printed: %s' % said)
+        print('seed %d: the %d arrow keys of the route won; with no gamepad nothing printed' % (seed, len(keys)))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    wait_gone(session)
+
+
 def probe_keys(session, tmp):
     """Typed characters reach the key queue in order with the codes of the
     Linux build, Return, Escape, Backspace and Tab included; a close during a
     long sleep of the game thread still ends the process at once."""
-    want = [119, 97, 115, 100, 87, 65, 83, 13, 27, 8, 9]
+    want = [119, 97, 115, 100, 87, 65, 83, 13, 27, 8, 9, 119, 100, 115, 97]
     for sleepy in (False, True):
         out_path = os.path.join(tmp, 'probe%d.out' % sleepy)
         with open(out_path, 'wb') as out:
@@ -362,6 +392,7 @@ def probe_keys(session, tmp):
             session.xdotool('windowfocus', '--sync', str(win.id))
             session.xdotool('type', '--delay', '40', 'wasdWAS')
             session.xdotool('key', '--delay', '40', 'Return', 'Escape', 'BackSpace', 'Tab')
+            session.xdotool('key', '--delay', '40', 'Up', 'Right', 'Down', 'Left')
             got = []
             deadline = time.time() + 10
             while got != want and time.time() < deadline:
@@ -370,7 +401,8 @@ def probe_keys(session, tmp):
                        if line.startswith('key ')]
             if got != want:
                 proc.kill()
-                raise AssertionError('typed wasdWAS, Return, Escape, Backspace, Tab; the probe read %r' % got)
+                raise AssertionError('typed wasdWAS, Return, Escape, Backspace, Tab and the arrows; the probe read %r'
+                                     % got)
             print('probe: the key codes %s arrived in order' % ' '.join(map(str, got)))
         close_timed(session, proc, win, 'probe during a long sleep' if sleepy else 'probe')
         guard.cancel()
@@ -413,6 +445,8 @@ def main():
             probe_parts(session, tmp)
             first_frames(session, tmp)
             play_to_win(session, tmp)
+            wait_gone(session)
+            play_with_arrows(session, tmp)
             scaled_and_fullscreen(tmp)
     finally:
         session.close()
