@@ -7,16 +7,20 @@
 // blocking loop it is on every other platform. Every present copies the
 // surface's changed rows onto the canvas at once (putImageData); the browser
 // shows them at its next paint, which comes during the sleep that follows.
+// The arrows and the keys at the W/A/S/D places steer as the direction
+// letters, and so do the gamepads, read between the slices of each sleep.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/steer.h"
 #include "kit/swipe.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry
@@ -72,6 +76,42 @@ EM_JS(void, webSetIcon, (const std::uint8_t* rgba, int w, int h), {
         document.head.appendChild(link);
     }
     link.href = canvas.toDataURL('image/png');
+});
+
+// The connected gamepads, as the Gamepad API shows them: for each (at most
+// capacity) its D-pad's up, right, down and left buttons (0 or 1; buttons
+// 12, 15, 13 and 14 of the standard mapping) and its left stick's x and y
+// (-32767 .. 32767) as six ints at out. Returns how many, -1 when the page
+// cannot read pads.
+EM_JS(int, webReadPads, (std::int32_t* out, int capacity), {
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        var n = 0;
+        for (var i = 0; i < pads.length && n < capacity; i++) {
+            var pad = pads[i];
+            if (!pad || !pad.connected) continue;
+            var at = (out >> 2) + n * 6;
+            var buttons = pad.mapping === 'standard' && pad.buttons ? pad.buttons : [];
+            var dpad = [12, 15, 13, 14];
+            for (var k = 0; k < 4; k++) {
+                var b = buttons[dpad[k]];
+                HEAP32[at + k] = b && (b.pressed || b.value > 0.5) ? 1 : 0;
+            }
+            for (var k = 0; k < 2; k++) {
+                var v = pad.axes ? Number(pad.axes[k]) || 0 : 0;
+                HEAP32[at + 4 + k] = Math.round(Math.max(-1, Math.min(1, v)) * 32767);
+            }
+            n++;
+        }
+        return n;
+    } catch (e) {
+        return -1;
+    }
+});
+
+// Whether the page has the keyboard focus (and is shown).
+EM_JS(int, webPageFocused, (), {
+    return document.hasFocus() && !document.hidden ? 1 : 0;
 });
 // clang-format on
 
@@ -137,8 +177,75 @@ std::int32_t pageClock() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(now)));
 }
 
+// ---- steering: the arrows and the W/A/S/D places, the gamepads ------------------
+
+// The keys that steer, by KeyboardEvent.key for the arrows (the keypad's too
+// with NumLock off: code "Numpad8", key "ArrowUp") and by KeyboardEvent.code,
+// the key's place whatever the layout, for W, A, S and D. Pushes the press's
+// one code and returns true; the caller then cancels the keydown, which keeps
+// the page from scrolling and the keypress (the letter typed) from following.
+// A press with Ctrl, Alt or Meta is the browser's.
+bool steeringKeyDown(const EmscriptenKeyboardEvent* e) {
+    if (e->ctrlKey || e->altKey || e->metaKey) return false;
+    struct Place {
+        const char* name;
+        int place;
+    };
+    static const Place kArrows[] = {
+        {"ArrowUp", 'w'}, {"ArrowRight", 'd'}, {"ArrowDown", 's'}, {"ArrowLeft", 'a'}};
+    static const Place kLetters[] = {{"KeyW", 'w'}, {"KeyD", 'd'}, {"KeyS", 's'}, {"KeyA", 'a'}};
+    for (const Place& p : kArrows) {
+        if (std::strcmp(e->key, p.name) != 0) continue;
+        detail::pushKey(p.place);
+        return true;
+    }
+    for (const Place& p : kLetters) {
+        if (std::strcmp(e->code, p.name) != 0) continue;
+        const auto typed = static_cast<unsigned char>(e->key[0]);
+        detail::pushKey(steer::pressCode(p.place, typed < 0x80 && e->key[1] == 0 ? typed : 0));
+        return true;
+    }
+    return false;
+}
+
+// The gamepads, read before every slice of a sleep (so at every tick, and
+// every kPadSliceMs of a long pause) and handed on as codes while the page
+// has the focus.
+constexpr int kMaxPads = 4;
+constexpr std::int32_t kPadSliceMs = 16;
+steer::PadState g_pads{};
+bool g_padTrouble = false;
+
+void pollPads() {
+    std::int32_t raw[kMaxPads * 6];
+    const int n = webReadPads(raw, kMaxPads);
+    if (n < 0) {
+        if (!g_padTrouble)
+            std::fprintf(stderr, "%s: the page cannot read gamepads; the keyboard steers\n", g_title);
+        g_padTrouble = true;
+        return;
+    }
+    steer::PadReading all{};
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t* r = raw + i * 6;
+        const steer::PadReading one{r[0], r[1], r[2], r[3], r[4], r[5]};
+        steer::mergeReading(&all, &one);
+    }
+    if (webPageFocused() == 0) {
+        steer::padAway(&g_pads, &all);
+        return;
+    }
+    const int code = steer::padUpdate(&g_pads, &all, pageClock());
+    if (code != 0) detail::pushKey(code);
+}
+
 void yieldingSleep(std::int32_t ms) {
-    emscripten_sleep(static_cast<unsigned>(ms));
+    const std::uint32_t end = static_cast<std::uint32_t>(pageClock()) + static_cast<std::uint32_t>(ms);
+    for (std::int32_t left = ms; left > 0;
+         left = static_cast<std::int32_t>(end - static_cast<std::uint32_t>(pageClock()))) {
+        pollPads();
+        emscripten_sleep(static_cast<unsigned>(left < kPadSliceMs ? left : kPadSliceMs));
+    }
 }
 
 // The number of bytes of the UTF-8 character that starts with lead, 0 for a
@@ -165,6 +272,7 @@ EM_BOOL onKeyPress(int, const EmscriptenKeyboardEvent* e, void*) {
 // The keys that type a control character in a console. Tab is kept from
 // moving the focus away from the game.
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (steeringKeyDown(e)) return EM_TRUE;
     int code = 0;
     if (std::strcmp(e->key, "Enter") == 0) {
         code = '\r';

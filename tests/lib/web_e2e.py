@@ -264,7 +264,15 @@ KEY_CASES = [
     ('Backspace', ('press', 'Backspace', 'Backspace', 8, None), [8]),
     ('Tab', ('press', 'Tab', 'Tab', 9, None), [9]),
     ('Shift alone', ('press', 'Shift', 'ShiftLeft', 16, None), []),
-    ('arrow key', ('press', 'ArrowLeft', 'ArrowLeft', 37, None), []),
+    ('arrow key', ('press', 'ArrowLeft', 'ArrowLeft', 37, None), [97]),
+    ('keypad arrow, NumLock off', ('press', 'ArrowUp', 'Numpad8', 38, None), [119]),
+    ('keypad digit, NumLock on', ('press', '8', 'Numpad8', 104, '8'), [56]),
+    ('W place typing z (AZERTY)', ('press', 'z', 'KeyW', 90, 'z'), [119]),
+    ('A place typing q (AZERTY)', ('press', 'q', 'KeyA', 81, 'q'), [97]),
+    ('Q place typing a (AZERTY)', ('press', 'a', 'KeyQ', 65, 'a'), [97]),
+    ('S place typing o (Dvorak)', ('press', 'o', 'KeyS', 83, 'o'), [115]),
+    ('W place with Shift (US)', ('press', 'W', 'KeyW', 87, 'W'), [87]),
+    ('D place (US)', ('press', 'd', 'KeyD', 68, 'd'), [100]),
     ('F2', ('press', 'F2', 'F2', 113, None), []),
 ]
 
@@ -304,6 +312,130 @@ def case_keys(ctx):
     finally:
         server.shutdown()
     return '%d keys, each read as on the desktop' % len(KEY_CASES)
+
+
+ARROWS = {'w': ('ArrowUp', 'Numpad8', 38), 'd': ('ArrowRight', 'Numpad6', 39), 's': ('ArrowDown', 'Numpad2', 40),
+          'a': ('ArrowLeft', 'Numpad4', 37)}
+TALL_PAGE_JS = '''(() => {
+  for (const e of [document.documentElement, document.body]) { e.style.height = 'auto'; e.style.overflow = 'visible'; }
+  document.documentElement.style.overflow = 'auto';
+  const spacer = document.createElement('div');
+  spacer.style.height = '4000px';
+  document.body.appendChild(spacer);
+  return document.scrollingElement.scrollHeight > innerHeight + 1000;
+})()'''
+
+
+def case_arrows(ctx):
+    """The item-free route pressed with the arrow keys (the main block's and
+    the keypad's in turn) wins, and the arrows never scroll the page, made
+    taller than the window; Page Down, which the game leaves alone, does."""
+    seed, keys = item_free_seed()
+    page = open_game(ctx, seed)
+    if not page.eval(TALL_PAGE_JS):
+        raise AssertionError('the page could not be made taller than the window')
+    baseline = count_colour(page, YELLOW, WIN_BOX)
+    scrolled = []
+    for i, k in enumerate(keys):
+        key, keypad, vk = ARROWS[k]
+        page.press(key, key if i % 2 == 0 else keypad, vk)
+        time.sleep(TYPE_DELAY_S)
+        if i % 20 == 0:
+            scrolled.append(page.eval('scrollY'))
+    scrolled.append(page.eval('scrollY'))
+    if any(scrolled):
+        raise AssertionError('the arrow keys scrolled the page: scroll positions %s' % scrolled)
+    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+        raise AssertionError('seed %d: no win message after the %d arrow keys of the route' % (seed, len(keys)))
+    page.press('PageDown', 'PageDown', 34)
+    if not wait_until(lambda: page.eval('scrollY') > 0, 5):
+        raise AssertionError('Page Down did not scroll the tall page either: the check shows nothing')
+    page.send('Page.close')
+    return 'seed %d won with %d arrow keys; the page stayed at scroll position 0' % (seed, len(keys))
+
+
+# A gamepad of the standard mapping, put in place of the browser's before the
+# page's own scripts run; the test moves its D-pad (buttons 12 up, 13 down, 14
+# left, 15 right) and left stick (axes 0 and 1) by hand.
+FAKE_PAD_JS = '''(() => {
+  const buttons = [];
+  for (let i = 0; i < 17; i++) buttons.push({pressed: false, touched: false, value: 0});
+  window.fakePad = {id: 'fake pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                    axes: [0, 0, 0, 0], buttons: buttons};
+  Object.defineProperty(Navigator.prototype, 'getGamepads',
+                        {configurable: true, value: () => [window.fakePad, null, null, null]});
+})()'''
+PAD_BUTTON = {'w': 12, 's': 13, 'a': 14, 'd': 15}
+PAD_AXIS = {'w': (1, -1), 's': (1, 1), 'a': (0, -1), 'd': (0, 1)}
+
+
+def pad_page(ctx, url):
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.send('Page.addScriptToEvaluateOnNewDocument', {'source': FAKE_PAD_JS})
+    page.goto(url)
+    return page
+
+
+def pad_push(page, k, stick, hold):
+    """Pushes the fake pad's D-pad button (or its stick) towards k for hold seconds."""
+    if stick:
+        axis, sign = PAD_AXIS[k]
+        page.eval('fakePad.axes[%d] = %d' % (axis, sign))
+        time.sleep(hold)
+        page.eval('fakePad.axes[%d] = 0' % axis)
+    else:
+        b = PAD_BUTTON[k]
+        page.eval('fakePad.buttons[%d].pressed = true; fakePad.buttons[%d].value = 1' % (b, b))
+        time.sleep(hold)
+        page.eval('fakePad.buttons[%d].pressed = false; fakePad.buttons[%d].value = 0' % (b, b))
+
+
+def case_pad(ctx):
+    """A gamepad faked in the page steers: on the probe page each push of
+    the D-pad or the stick is one code and a held push repeats; in the game
+    each push moves the player one cell along the route."""
+    server = serve(PROBE_SITE)
+    try:
+        base = 'http://127.0.0.1:%d' % server.server_port
+        ctx.bases.append(base)
+        page = pad_page(ctx, base + '/')
+        if not wait_until(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
+            raise AssertionError('the probe page never got ready: %s' % page.logs()[-5:])
+
+        def codes(before):
+            return [int(t.split()[1]) for _level, t in page.logs()[before:] if t.startswith('key ')]
+        for k in 'wdsa':
+            for stick in (False, True):
+                before = len(page.console)
+                pad_push(page, k, stick, 0.08)
+                time.sleep(0.3)
+                if codes(before) != [ord(k)]:
+                    raise AssertionError('a push of the %s towards %s: the page read %s' %
+                                         ('stick' if stick else 'D-pad', k, codes(before)))
+        before = len(page.console)
+        pad_push(page, 'd', False, 1.0)
+        time.sleep(0.3)
+        held = codes(before)
+        if not 8 <= len(held) <= 16 or set(held) != {ord('d')}:
+            raise AssertionError('the D-pad held for a second: the page read %s' % held)
+        page.send('Page.close')
+    finally:
+        server.shutdown()
+    seed, keys = item_free_seed()
+    page = pad_page(ctx, '%s/?seed=%d' % (ctx.base, seed))
+    if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+        raise AssertionError('seed %d: no frame within 20 s' % seed)
+    r, c = 0, 0
+    steps = {'w': (-1, 0), 'd': (0, 1), 's': (1, 0), 'a': (0, -1)}
+    for i, k in enumerate(keys[:10]):
+        pad_push(page, k, i % 2 == 1, 0.08)
+        r, c = r + steps[k][0], c + steps[k][1]
+        if not wait_until(lambda: player_at(page, r, c), 5):
+            raise AssertionError('push %d (%s) of the route did not bring the player to (%d, %d)' % (i + 1, k, r, c))
+        time.sleep(0.15)  # back at centre for a while: the next push is a push of its own
+    page.send('Page.close')
+    return 'each push of the D-pad and the stick one code, %d held for a second; 10 pushes walked the route' % len(held)
 
 
 def case_file_url(ctx):
@@ -501,8 +633,8 @@ def main():
         ctx.bases = [ctx.base]
         ctx.browser = cdp.Browser()
         try:
-            for fn in (case_first_frame, case_win, case_lose, case_keys, case_links, case_language_switch,
-                       case_bad_address, case_fit, *web_phone.CASES):
+            for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
+                       case_language_switch, case_bad_address, case_fit, *web_phone.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
