@@ -37,7 +37,10 @@ constexpr const char* kUsage =
     "  --help        show this text (also -h)\n"
     "  --version     show the version (also -v)\n"
     "\n"
-    "keys: W up, A left, S down, D right (either case); any other key is ignored.\n"
+    "keys: W up, A left, S down, D right (either case), or the arrow keys (the keypad's too,\n"
+    "NumLock off); on any layout the keys where W, A, S and D sit on a US keyboard steer\n"
+    "(Z Q S D on AZERTY). A gamepad's D-pad and left stick steer too; held, they repeat.\n"
+    "Any other key is ignored.\n"
     "F11 or Alt+Enter switches fullscreen on and off.\n"
     "Games follow one another; close the window to quit. Items taken stay gone in the games\n"
     "that follow, while the maze keeps opening up.\n";
