@@ -419,6 +419,27 @@ def case_pad(ctx):
         held = codes(before)
         if not 8 <= len(held) <= 16 or set(held) != {ord('d')}:
             raise AssertionError('the D-pad held for a second: the page read %s' % held)
+        # The page loses the focus mid-hold (as document.hasFocus tells the
+        # game): the repeat stops, and nothing comes while away nor once back
+        # with the push still held; let go and pushed again, it steers.
+        before = len(page.console)
+        page.eval('fakePad.buttons[12].pressed = true')
+        time.sleep(0.5)
+        page.eval('document.hasFocus = () => false')
+        went = len(codes(before))
+        time.sleep(0.5)
+        page.eval('delete document.hasFocus')
+        time.sleep(0.5)
+        page.eval('fakePad.buttons[12].pressed = false')
+        time.sleep(0.2)
+        later = len(codes(before)) - went
+        if went < 3 or later > 1:  # one may be on its way as the focus goes
+            raise AssertionError('held: %d codes before the focus went, %d after' % (went, later))
+        before = len(page.console)
+        pad_push(page, 'w', False, 0.08)
+        time.sleep(0.3)
+        if codes(before) != [ord('w')]:
+            raise AssertionError('back with the focus, a push gave %s' % codes(before))
         page.send('Page.close')
     finally:
         server.shutdown()
@@ -435,7 +456,8 @@ def case_pad(ctx):
             raise AssertionError('push %d (%s) of the route did not bring the player to (%d, %d)' % (i + 1, k, r, c))
         time.sleep(0.15)  # back at centre for a while: the next push is a push of its own
     page.send('Page.close')
-    return 'each push of the D-pad and the stick one code, %d held for a second; 10 pushes walked the route' % len(held)
+    return ('each push of the D-pad and the stick one code, %d held for a second, none once the focus went; '
+            '10 pushes walked the route' % len(held))
 
 
 def case_file_url(ctx):
