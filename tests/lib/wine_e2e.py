@@ -213,8 +213,8 @@ def launch(session, seed, extra=()):
     err = tempfile.TemporaryFile()
     proc = subprocess.Popen([WINE, GAME, '--seed', str(seed)] + list(extra), env=session.env,
                             stdout=subprocess.DEVNULL, stderr=err)
-    # Every launch has a time limit, whatever happens to the test.
     proc.err_file = err  # what it printed, for the tests that want nothing
+    # Every launch has a time limit, whatever happens to the test.
     guard = threading.Timer(180, proc.kill)
     guard.daemon = True
     guard.start()
@@ -313,8 +313,14 @@ def first_frames(session, tmp):
         wait_gone(session)
 
 
-def play_to_win(session, tmp):
+ARROWS = {'w': 'Up', 'd': 'Right', 's': 'Down', 'a': 'Left'}
+
+
+def play_to_win(session, tmp, arrows=False):
+    """The item-free route typed (or pressed with the arrow keys) wins and
+    the next game begins; with no gamepad the game prints nothing."""
     seed, keys = item_free_seed()
+    how = 'the arrow keys' if arrows else 'typing'
     frame, _skip = reference(seed, tmp)
     proc, win = launch(session, seed)
     try:
@@ -323,44 +329,23 @@ def play_to_win(session, tmp):
             raise AssertionError('seed %d: the player never showed on the entrance' % seed)
         session.xdotool('windowfocus', '--sync', str(win.id))
         baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
-        session.xdotool('type', '--delay', '45', keys)
+        if arrows:
+            session.xdotool('key', '--delay', '45', *[ARROWS[k] for k in keys])
+        else:
+            session.xdotool('type', '--delay', '45', keys)
         if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
             save_shot(session, win, 'no-win.png')
-            raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
-        print('seed %d: typed the %d keys of the item-free route; the win message shows' % (seed, len(keys)))
+            raise AssertionError('seed %d: no win message after %d keys by %s' % (seed, len(keys), how))
+        print('seed %d: the %d keys of the item-free route by %s; the win message shows' % (seed, len(keys), how))
         if not wait_for(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
                         10):
             raise AssertionError('seed %d: the next game did not begin after the win' % seed)
         print('seed %d: the next game began' % seed)
-        close_timed(session, proc, win, 'after the win')
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-
-
-def play_with_arrows(session, tmp):
-    """The item-free route typed with the arrow keys wins; with no gamepad
-    the game prints nothing."""
-    seed, keys = item_free_seed()
-    arrows = {'w': 'Up', 'd': 'Right', 's': 'Down', 'a': 'Left'}
-    frame, _skip = reference(seed, tmp)
-    proc, win = launch(session, seed)
-    try:
-        client = client_of(session, proc, win, frame)
-        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
-            raise AssertionError('seed %d: the player never showed on the entrance' % seed)
-        session.xdotool('windowfocus', '--sync', str(win.id))
-        baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
-        session.xdotool('key', '--delay', '45', *[arrows[k] for k in keys])
-        if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
-            save_shot(session, win, 'no-win-arrows.png')
-            raise AssertionError('seed %d: no win message after the %d arrow keys of the route' % (seed, len(keys)))
-        close_timed(session, proc, win, 'after the win with the arrows')
+        close_timed(session, proc, win, 'after the win by %s' % how)
         proc.err_file.seek(0)
         said = proc.err_file.read().decode(errors='replace').strip()
         if said:
             raise AssertionError('with no gamepad the game printed: %s' % said)
-        print('seed %d: the %d arrow keys of the route won; with no gamepad nothing printed' % (seed, len(keys)))
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -445,8 +430,7 @@ def main():
             probe_parts(session, tmp)
             first_frames(session, tmp)
             play_to_win(session, tmp)
-            wait_gone(session)
-            play_with_arrows(session, tmp)
+            play_to_win(session, tmp, arrows=True)
             scaled_and_fullscreen(tmp)
     finally:
         session.close()
