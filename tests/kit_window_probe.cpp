@@ -7,7 +7,9 @@
 // With the arguments "parts FILE" it shows the pattern once whole, then walks
 // a square across it in frames presented as the two parts that changed
 // (putimageParts), writes the last frame to FILE as a PNG, prints "still"
-// and presents nothing more.
+// and presents nothing more. With "parts FILE key" it waits for a key (any)
+// after the whole pattern before it walks, so that a test can first give
+// the window the size it wants.
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +69,8 @@ void drawSquareScene(kit::IMAGE* buffer, int x, int y) {
     kit::SetWorkingImage(nullptr);
 }
 
+bool g_walkAfterKey = false;
+
 int walkParts(void* arg) {
     const char* png = static_cast<const char*>(arg);
     constexpr int kW = 320;
@@ -75,6 +79,12 @@ int walkParts(void* arg) {
     kit::IMAGE buffer(kW, kH);
     drawSquareScene(&buffer, 0, 0);
     kit::putimage(0, 0, &buffer);
+    if (g_walkAfterKey) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (kit::_kbhit() == 0) kit::Sleep(10);
+        kit::_getch();
+    }
     int x = 0;
     int y = 0;
     for (int step = 1; step <= 60; ++step) {
@@ -96,7 +106,8 @@ int walkParts(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "parts") == 0)
+    g_walkAfterKey = argc == 4 && std::strcmp(argv[3], "key") == 0;
+    if ((argc == 3 || g_walkAfterKey) && std::strcmp(argv[1], "parts") == 0)
         return kit::runWindowed(walkParts, argv[2], "kit window probe");
     const bool sleepy = argc == 2 && std::strcmp(argv[1], "sleep") == 0;
     return kit::runWindowed(probe, sleepy ? argv[1] : nullptr, "kit window probe");

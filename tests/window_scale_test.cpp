@@ -1,11 +1,11 @@
-// window_scale_test.cpp -- the frame scaled into the window: parts redrawn one by one add up to the whole frame
-// scaled, and every frame pixel keeps an even, square look at any scale
+// window_scale_test.cpp -- the frame scaled into the window: parts redrawn one by one add up to the whole
+// frame scaled, and every frame pixel keeps an even, square look at any scale
+#include "kit/window_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "kit/window_scale.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ struct Stream {
         s ^= s << 5;
         return s;
     }
-    std::int32_t below(std::int32_t n) { return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n)); }
+    std::int32_t below(std::int32_t n) {
+        return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
+    }
 };
 
 // A window of winW x winH pixels with the picture drawn at (ox, oy).
@@ -35,7 +37,8 @@ struct Window {
 void drawPart(const kit::FrameScale& scale, const std::vector<std::uint32_t>& frame, std::int32_t fw,
               const kit::FitRect& p, Window* win) {
     if (p.w > 0 && p.h > 0)
-        kit::scaleFramePart(scale, frame.data(), fw, p, win->at(p.x, p.y), win->w, kit::PixelOrder::kFrameOrder, 0);
+        kit::scaleFramePart(scale, frame.data(), fw, p, win->at(p.x, p.y), win->w,
+                            kit::PixelOrder::kFrameOrder, 0);
 }
 
 struct ScaleCase {
@@ -50,9 +53,9 @@ struct ScaleCase {
 // written.
 TEST(WindowScale, PartsRedrawnOneByOneEqualTheWholeFrameScaled) {
     const ScaleCase cases[] = {
-        {236, 168, 281, 200, "1.19x"},  {236, 168, 354, 252, "1.5x"},  {236, 168, 607, 432, "2.57x"},
-        {236, 168, 472, 336, "2x"},     {236, 168, 236, 168, "1x"},    {236, 168, 224, 160, "0.95x"},
-        {236, 168, 118, 84, "0.5x"},    {236, 168, 767, 546, "3.25x"}, {100, 77, 119, 92, "1.19x, odd sides"},
+        {236, 168, 281, 200, "1.19x"}, {236, 168, 354, 252, "1.5x"},  {236, 168, 607, 432, "2.57x"},
+        {236, 168, 472, 336, "2x"},    {236, 168, 236, 168, "1x"},    {236, 168, 224, 160, "0.95x"},
+        {236, 168, 118, 84, "0.5x"},   {236, 168, 767, 546, "3.25x"}, {100, 77, 119, 92, "1.19x, odd sides"},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,7 +113,7 @@ TEST(WindowScale, PartsRedrawnOneByOneEqualTheWholeFrameScaled) {
 // pixels are pure white. At a whole scale a frame pixel is exactly k pixels.
 TEST(WindowScale, EveryFramePixelKeepsAnEvenSquareLook) {
     const ScaleCase cases[] = {
-        {236, 9, 281, 11, "1.19x"}, {236, 9, 354, 14, "1.5x"}, {236, 9, 607, 23, "2.57x"},
+        {236, 9, 281, 11, "1.19x"}, {236, 9, 354, 14, "1.5x"},  {236, 9, 607, 23, "2.57x"},
         {236, 9, 708, 27, "3x"},    {236, 9, 767, 29, "3.25x"}, {236, 9, 236, 9, "1x"},
     };
     for (const ScaleCase& c : cases) {
@@ -121,7 +124,8 @@ TEST(WindowScale, EveryFramePixelKeepsAnEvenSquareLook) {
         const bool whole = c.dw % c.fw == 0;
         for (std::int32_t col = 0; col < c.fw; ++col) {
             std::vector<std::uint32_t> frame(static_cast<std::size_t>(c.fw) * c.fh, 0);
-            for (std::int32_t y = 0; y < c.fh; ++y) frame[static_cast<std::size_t>(y) * c.fw + col] = 0xFFFFFFu;
+            for (std::int32_t y = 0; y < c.fh; ++y)
+                frame[static_cast<std::size_t>(y) * c.fw + col] = 0xFFFFFFu;
             Window win{c.dw, c.dh, 0, 0, std::vector<std::uint32_t>(static_cast<std::size_t>(c.dw) * c.dh)};
             drawPart(scale, frame, c.fw, kit::FitRect{0, 0, c.dw, c.dh}, &win);
             double light = 0;
@@ -138,7 +142,8 @@ TEST(WindowScale, EveryFramePixelKeepsAnEvenSquareLook) {
             }
             ASSERT_GE(first, 0) << "column " << col << " vanished";
             EXPECT_NEAR(light, s, 2.0 / 256 + 1e-9) << "column " << col;
-            for (int x = first + 1; x < last; ++x) EXPECT_EQ(*win.at(x, c.dh / 2), 0xFFFFFFu) << col << " at " << x;
+            for (int x = first + 1; x < last; ++x)
+                EXPECT_EQ(*win.at(x, c.dh / 2), 0xFFFFFFu) << col << " at " << x;
             EXPECT_LE(last - first + 1, static_cast<int>(s) + 2) << "column " << col;
             if (whole) {
                 EXPECT_EQ(last - first + 1, c.dw / c.fw) << "column " << col;
@@ -206,15 +211,15 @@ struct PartCase {
 // the frame.
 TEST(WindowScale, AChangedPartReachesItsScaledPixelsAndOneMore) {
     const PartCase cases[] = {
-        {{10, 20, 19, 29}, 236, 168, {9, 19, 12, 12}},     // 1x: the part and a pixel round it
-        {{10, 20, 19, 29}, 472, 336, {19, 39, 22, 22}},    // 2x
-        {{0, 0, 235, 167}, 607, 432, {0, 0, 607, 432}},    // the whole frame: the whole picture
-        {{0, 0, 0, 0}, 354, 252, {0, 0, 3, 3}},            // a corner at 1.5x: [0, 1.5) and one more
+        {{10, 20, 19, 29}, 236, 168, {9, 19, 12, 12}},       // 1x: the part and a pixel round it
+        {{10, 20, 19, 29}, 472, 336, {19, 39, 22, 22}},      // 2x
+        {{0, 0, 235, 167}, 607, 432, {0, 0, 607, 432}},      // the whole frame: the whole picture
+        {{0, 0, 0, 0}, 354, 252, {0, 0, 3, 3}},              // a corner at 1.5x: [0, 1.5) and one more
         {{235, 167, 235, 167}, 354, 252, {351, 249, 3, 3}},  // the other corner
-        {{-5, -5, 300, 300}, 281, 200, {0, 0, 281, 200}},  // clipped to the frame
-        {{236, 0, 240, 10}, 281, 200, {0, 0, 0, 0}},       // outside it
-        {{10, 10, 9, 20}, 281, 200, {0, 0, 0, 0}},         // empty
-        {{100, 50, 100, 50}, 118, 84, {49, 24, 3, 3}},     // 0.5x
+        {{-5, -5, 300, 300}, 281, 200, {0, 0, 281, 200}},    // clipped to the frame
+        {{236, 0, 240, 10}, 281, 200, {0, 0, 0, 0}},         // outside it
+        {{10, 10, 9, 20}, 281, 200, {0, 0, 0, 0}},           // empty
+        {{100, 50, 100, 50}, 118, 84, {49, 24, 3, 3}},       // 0.5x
     };
     for (const PartCase& c : cases) {
         const kit::FitRect r = kit::windowPartOf(c.part, 236, 168, c.dw, c.dh);

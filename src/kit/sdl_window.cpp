@@ -16,11 +16,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "kit/steer.h"
 #include "kit/window_requests.h"
+#include "kit/window_scale.h"
 
 namespace kit {
 
@@ -161,10 +163,15 @@ struct Window {
     std::uint32_t shownVersion = 0;
     bool stale = true;  // the screen needs drawing whatever the surface holds
     Uint32 lastRefresh = 0;
-    SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
-    FitRect drawn{0, 0, 0, 0};  // where the last refresh drew the frame
-    int fittedFrame = 0;        // the window manager's frame (sum of its sides) at the last fit
-    Uint32 fitUntil = 0;        // until then, a frame that the window manager adds later refits
+    int texW = 0;  // the texture's size: the picture's, in window pixels
+    int texH = 0;
+    PixelOrder order = PixelOrder::kFrameOrder;  // the texture's pixel order
+    std::vector<std::uint32_t> frame;            // the frame as the refresh last took it
+    bool frameCopied = false;                    // frame holds the surface (else all of it is copied)
+    FrameScale scale;                            // the filter for the picture's size
+    FitRect drawn{0, 0, 0, 0};                   // where the last refresh drew the frame
+    int fittedFrame = 0;  // the window manager's frame (sum of its sides) at the last fit
+    Uint32 fitUntil = 0;  // until then, a frame that the window manager adds later refits
 };
 
 // The sum of the four sides of the window manager's frame; 0 when unknown.
@@ -232,6 +239,26 @@ void refitForFrame(Window* win) {
     if (frameSides(win) != win->fittedFrame) fitToDesktop(win);
 }
 
+// Makes the texture hold the picture at w x h window pixels, in the pixel
+// order of the window (so that the software renderer's copy is a plain one).
+// False when SDL cannot make it.
+bool sizeTexture(Window* win, int w, int h) {
+    if (win->texture != nullptr && win->texW == w && win->texH == h) return true;
+    if (win->texture != nullptr) SDL_DestroyTexture(win->texture);
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(win->window);
+    const bool rgb = windowFormat == SDL_PIXELFORMAT_RGB888 || windowFormat == SDL_PIXELFORMAT_ARGB8888;
+    win->order = rgb ? PixelOrder::kSwapRedBlue : PixelOrder::kFrameOrder;
+    // 0x00BBGGRR pixels are, in memory order, R, G, B and an unused byte.
+    win->texture = SDL_CreateTexture(win->renderer, rgb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_XBGR8888,
+                                     SDL_TEXTUREACCESS_STREAMING, w, h);
+    win->texW = win->texture != nullptr ? w : 0;
+    win->texH = win->texture != nullptr ? h : 0;
+    if (win->texture == nullptr) return false;
+    SDL_SetTextureScaleMode(win->texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(win->texture, SDL_BLENDMODE_NONE);
+    return true;
+}
+
 void openWindow(Window* win, int w, int h) {
     win->w = w;
     win->h = h;
@@ -252,11 +279,8 @@ void openWindow(Window* win, int w, int h) {
     win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
     if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, 0);
     if (win->renderer == nullptr) failNow("no renderer");
-    // 0x00BBGGRR pixels are, in memory order, R, G, B and an unused byte.
-    win->texture =
-        SDL_CreateTexture(win->renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (win->texture == nullptr) failNow("no texture");
-    SDL_SetTextureScaleMode(win->texture, win->scaleMode);
+    win->frame.assign(static_cast<std::size_t>(w) * h, 0);
+    if (!sizeTexture(win, w, h)) failNow("no texture");
     fitToDesktop(win);
     SDL_ShowWindow(win->window);
     win->fitUntil = SDL_GetTicks() + kFrameWaitMs;
@@ -277,94 +301,116 @@ void toggleFullscreen(Window* win) {
     win->stale = true;
 }
 
-// The whole scale k at which the frame is drawn, at r, when the renderer
-// draws straight into the window's own surface (the software renderer, one
-// output pixel per window pixel) and the frame is k times its size there:
-// then a refresh can draw and push only the parts that changed, each k times
-// its size. 0 otherwise.
-int partsScale(Window* win, const FitRect& r, int outW, int outH) {
+// True when a refresh can draw and push only the parts that changed: the
+// renderer draws straight into the window's own surface (the software
+// renderer, one output pixel per window pixel). Otherwise every refresh that
+// shows a change presents the whole picture, which the renderer's device
+// draws from the texture.
+bool pushesParts(Window* win, int outW, int outH) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(win->renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return 0;
+    if (SDL_GetRendererInfo(win->renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0)
+        return false;
     int windowW = 0;
     int windowH = 0;
     SDL_GetWindowSize(win->window, &windowW, &windowH);
-    if (windowW != outW || windowH != outH) return 0;
-    const int k = r.w / win->w;
-    return k >= 1 && r.w == k * win->w && r.h == k * win->h ? k : 0;
+    return windowW == outW && windowH == outH;
 }
 
-// Shows the window surface as it stands: the parts of it changed since the
-// last refresh are copied into the texture under the surface lock; outside
-// it they are drawn and pushed to the window, so the game thread never waits
-// for the display. The frame fills the client area with its aspect kept,
-// black bars beside it: pixels stay sharp at 1x and above, and are smoothed
-// below 1x. At a whole scale only the changed parts are drawn and pushed (a
-// frame that changed a sprite costs the sprite); nothing changed, nothing is
-// drawn. A window that needs drawing anew (shown, exposed, resized) or a
-// frame at another scale gets the whole window.
+// Draws the part p of the picture (picture coordinates) into the texture
+// from the frame's copy.
+void scaleIntoTexture(Window* win, const FitRect& p) {
+    const SDL_Rect rect{p.x, p.y, p.w, p.h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(win->texture, &rect, &pixels, &pitch) != 0) return;
+    scaleFramePart(win->scale, win->frame.data(), win->w, p, static_cast<std::uint32_t*>(pixels), pitch / 4,
+                   win->order, 0);
+    SDL_UnlockTexture(win->texture);
+}
+
+// Shows the window surface as it stands. The parts of it changed since the
+// last refresh are copied into the frame's copy under the surface lock;
+// outside it they are scaled into the picture and pushed to the window, so
+// the game thread never waits for the display. The picture fills the client
+// area with its aspect kept, black bars beside it, scaled by the sharp
+// filter (window_scale.h): exact blocks at a whole scale, an even look at
+// any other, smooth below 1x. Each changed part costs its own window pixels
+// (with the one pixel the filter reaches round it) at every scale; nothing
+// changed, nothing is drawn. A window that needs drawing anew (shown,
+// exposed, resized, fullscreen) gets the whole window.
 void refresh(Window* win) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr) return;
     const std::uint32_t version = detail::surfaceVersion();
     if (!win->stale && version == win->shownVersion) return;
     constexpr int kMaxParts = 64;
-    SDL_Rect parts[kMaxParts];
+    RECT parts[kMaxParts];
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
         const int w = std::min(win->w, surface->getwidth());
         const int h = std::min(win->h, surface->getheight());
-        RECT taken[kMaxParts];
-        const int n = detail::takeChangedParts(taken, kMaxParts);
-        if (win->stale) {
-            parts[count++] = SDL_Rect{0, 0, w, h};
-        } else {
-            for (int i = 0; i < n; ++i) {
-                const int right = std::min(taken[i].right, w - 1);
-                const int bottom = std::min(taken[i].bottom, h - 1);
-                if (taken[i].left > right || taken[i].top > bottom) continue;
-                parts[count++] = SDL_Rect{taken[i].left, taken[i].top, right - taken[i].left + 1,
-                                          bottom - taken[i].top + 1};
-            }
+        count = detail::takeChangedParts(parts, kMaxParts);
+        if (!win->frameCopied) {
+            parts[0] = RECT{0, 0, win->w - 1, win->h - 1};
+            count = 1;
+            win->frameCopied = true;
         }
         for (int i = 0; i < count; ++i) {
-            const SDL_Rect& p = parts[i];
-            SDL_UpdateTexture(win->texture, &p,
-                              surface->pixels() + static_cast<std::size_t>(p.y) * surface->getwidth() + p.x,
-                              surface->getwidth() * 4);
+            RECT& p = parts[i];
+            p.right = std::min(p.right, w - 1);
+            p.bottom = std::min(p.bottom, h - 1);
+            for (int y = p.top; y <= p.bottom; ++y) {
+                const std::uint32_t* from =
+                    surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
+                if (p.left <= p.right)
+                    std::memcpy(win->frame.data() + static_cast<std::size_t>(y) * win->w + p.left,
+                                from + p.left,
+                                sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
+            }
         }
         win->shownVersion = detail::surfaceVersion();
     }
-    if (count == 0) return;
+    if (count == 0 && !win->stale) return;
     int outW = 0;
     int outH = 0;
-    if (SDL_GetRendererOutputSize(win->renderer, &outW, &outH) != 0) return;
+    if (SDL_GetRendererOutputSize(win->renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
     const FitRect r = frameRect(win->w, win->h, outW, outH);
-    const SDL_ScaleMode mode = r.w < win->w ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
-    if (mode != win->scaleMode) {
-        win->scaleMode = mode;
-        SDL_SetTextureScaleMode(win->texture, mode);
-    }
     const bool moved =
         r.x != win->drawn.x || r.y != win->drawn.y || r.w != win->drawn.w || r.h != win->drawn.h;
     win->drawn = r;
-    const int k = win->stale || moved ? 0 : partsScale(win, r, outW, outH);
-    if (k > 0) {
+    if (!sizeTexture(win, r.w, r.h)) return;
+    makeFrameScale(&win->scale, win->w, win->h, r.w, r.h);
+    if (!win->stale && !moved && pushesParts(win, outW, outH)) {
         SDL_Rect shown[kMaxParts];
+        int n = 0;
         for (int i = 0; i < count; ++i) {
-            const SDL_Rect& p = parts[i];
-            shown[i] = SDL_Rect{r.x + p.x * k, r.y + p.y * k, p.w * k, p.h * k};
-            SDL_RenderCopy(win->renderer, win->texture, &p, &shown[i]);
+            const FitRect p = windowPartOf(parts[i], win->w, win->h, r.w, r.h);
+            if (p.w <= 0 || p.h <= 0) continue;
+            scaleIntoTexture(win, p);
+            const SDL_Rect from{p.x, p.y, p.w, p.h};
+            shown[n] = SDL_Rect{r.x + p.x, r.y + p.y, p.w, p.h};
+            SDL_RenderCopy(win->renderer, win->texture, &from, &shown[n]);
+            ++n;
         }
+        if (n == 0) return;
         SDL_RenderFlush(win->renderer);
-        SDL_UpdateWindowSurfaceRects(win->window, shown, count);
-    } else {
-        const SDL_Rect dst{r.x, r.y, r.w, r.h};
-        SDL_SetRenderDrawColor(win->renderer, 0, 0, 0, 255);
-        SDL_RenderClear(win->renderer);
-        SDL_RenderCopy(win->renderer, win->texture, nullptr, &dst);
-        SDL_RenderPresent(win->renderer);
+        SDL_UpdateWindowSurfaceRects(win->window, shown, n);
+        return;
     }
+    if (win->stale || moved) {
+        scaleIntoTexture(win, FitRect{0, 0, r.w, r.h});
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const FitRect p = windowPartOf(parts[i], win->w, win->h, r.w, r.h);
+            if (p.w > 0 && p.h > 0) scaleIntoTexture(win, p);
+        }
+    }
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(win->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win->renderer);
+    SDL_RenderCopy(win->renderer, win->texture, nullptr, &dst);
+    SDL_RenderPresent(win->renderer);
     win->stale = false;
 }
 

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X, Xatom  # noqa: E402
 
 import pngread  # noqa: E402
+import sharpscale  # noqa: E402
 from routes import CELL, COLS, DARK_BLUE, DARK_RED, ROWS, item_free_seed, sparkle_pixels  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -174,29 +175,16 @@ def check_bars(raw, rect, what):
             raise Fail('%s: the picture does not reach its %s edge (%d of %d points lit)' % (what, side, shown, len(points)))
 
 
-def check_nearest(raw, rect, rows, skip, what, step=5):
-    """Inside rect, every looked-at pixel of the maze area is the frame's
-    pixel at the mapped place or one next to it (the stretch may round
-    either way at a block's edge), sparkles aside."""
+def check_scaled(raw, rect, rows, skip, what, step=5):
+    """Inside rect, every looked-at pixel of the maze area is the frame
+    scaled by the sharp filter (sharpscale.py), within its rounding; window
+    pixels that read a sparkle pixel are left out."""
     rx, ry, rw, rh = rect
-    bad = []
-    for y in range(ry, ry + rh, step):
-        fy = (y - ry) * FH // rh
-        if fy >= MAZE_H:
-            continue
-        for x in range(rx, rx + rw * MAZE_W // FW, step):
-            fx = (x - rx) * FW // rw
-            if fx >= MAZE_W:
-                continue
-            got = pixel(raw, x, y)
-            near_ones = [(fx + i, fy + j) for i in (-1, 0, 1) for j in (-1, 0, 1)
-                         if 0 <= fx + i < FW and 0 <= fy + j < FH]
-            if any(p in skip for p in near_ones):
-                continue
-            if not any(rows[q][p] == got for p, q in near_ones):
-                bad.append((x, y, got, rows[fy][fx]))
+    scaled = sharpscale.Scaled(rows, rw, rh)
+    maze = (0, 0, rw * MAZE_W // FW, rh * MAZE_H // FH)
+    bad = sharpscale.differing(lambda x, y: pixel(raw, rx + x, ry + y), scaled, maze, set(skip), step)
     if bad:
-        raise Fail('%s: %d pixels are not the frame\'s, first %r' % (what, len(bad), bad[:5]))
+        raise Fail('%s: %d pixels are not the frame\'s scaled, first %r' % (what, len(bad), bad[:5]))
 
 
 def check_blocks(raw, k, rows, skip, what):
@@ -361,8 +349,7 @@ def full_hd(work):
             time.sleep(0.2)
             raw = s.grab(win)
             check_bars(raw, rect, what)
-            if rect[2] >= FW:
-                check_nearest(raw, rect, rows, skip, what)
+            check_scaled(raw, rect, rows, skip, what)
             print('1920x1080: %s to %dx%d, the picture at %r' % (what, size[0], size[1], rect))
         before = s.geometry(win)
         for keys, what in ((('F11',), 'F11'), (('alt+Return',), 'Alt+Enter')):
@@ -372,7 +359,7 @@ def full_hd(work):
             raw = s.grab(win)
             rect = frame_rect(1920, 1080)
             check_bars(raw, rect, what + ' fullscreen')
-            check_nearest(raw, rect, rows, skip, what + ' fullscreen')
+            check_scaled(raw, rect, rows, skip, what + ' fullscreen')
             s.key(win, *keys)
             s.settle(win, lambda g: (g[2], g[3]) == (before[2], before[3]))
             print('1920x1080: %s covers the screen, %s again gives back %dx%d' % (what, what, before[2], before[3]))
