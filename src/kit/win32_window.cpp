@@ -6,7 +6,9 @@
 // with its aspect kept; a 32-bit DIB section of the frame's size holds what it
 // shows. The refresh copies the surface's changed rectangles into the DIB
 // under the surface lock at most every 17 ms and draws them on the window
-// outside the lock; WM_PAINT draws the whole frame. Typed characters
+// outside the lock, scaled by the sharp filter into a second DIB of the
+// picture's size, of which only the window pixels they reach are drawn;
+// WM_PAINT draws the whole picture. Typed characters
 // (WM_CHAR) go into the key queue, the arrows and the keys at the W/A/S/D
 // places as the direction letters, and so do XInput's pads (steer.h); a
 // close ends the process at once. The
@@ -25,6 +27,7 @@
 #include "kit/kit.h"
 #include "kit/steer.h"
 #include "kit/window_requests.h"
+#include "kit/window_scale.h"
 
 // After the kit's headers: windows.h defines macros (OPAQUE, SRCCOPY, ...)
 // that share names with the kit's constants.
@@ -107,6 +110,14 @@ struct Window {
     bool stale = true;          // the window needs the whole frame drawn anew
     bool dibStale = true;       // the DIB needs every pixel whatever the surface's marks say
     FitRect drawn{0, 0, 0, 0};  // where the frame is drawn in the client area
+    // The picture as the window shows it: the frame scaled to drawn's size
+    // by the sharp filter (window_scale.h), in a DIB section of that size.
+    HDC pictureMemory = nullptr;
+    HBITMAP pictureDib = nullptr;
+    std::uint32_t* picture = nullptr;
+    int pictureW = 0;
+    int pictureH = 0;
+    FrameScale scale;
     bool fullscreen = false;
     WINDOWPLACEMENT placement{};  // the window's place before fullscreen
     DWORD lastRefresh = 0;        // timeGetTime of the last refresh (1 ms steps under timeBeginPeriod(1))
@@ -163,8 +174,54 @@ void clientSize(const Window* win, int* w, int* h) {
     *h = r.bottom - r.top;
 }
 
-// Draws the whole frame at win->drawn with black bars around it: pixels
-// stay sharp at 1x and above and are smoothed below 1x.
+// Makes the picture's DIB section w x h pixels and scales the whole frame
+// into it when its size changed (or it is new); otherwise scales only the
+// frame's parts (in frame pixels, right and bottom exclusive) into it and
+// notes the window pixels they reach in shown. Returns how many parts it
+// noted, or -1 when it scaled the whole picture; -2 when there is no DIB.
+int updatePicture(Window* win, int w, int h, const ::RECT* parts, int count, FitRect* shown) {
+    if (win->pictureDib == nullptr || win->pictureW != w || win->pictureH != h) {
+        if (win->pictureDib != nullptr) DeleteObject(win->pictureDib);
+        win->pictureDib = nullptr;
+        win->picture = nullptr;
+        win->pictureW = win->pictureH = 0;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;  // top-down rows
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HDC screen = GetDC(win->hwnd);
+        win->pictureDib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (win->pictureMemory == nullptr) win->pictureMemory = CreateCompatibleDC(screen);
+        ReleaseDC(win->hwnd, screen);
+        if (win->pictureDib == nullptr || bits == nullptr || win->pictureMemory == nullptr) return -2;
+        SelectObject(win->pictureMemory, win->pictureDib);
+        win->picture = static_cast<std::uint32_t*>(bits);
+        win->pictureW = w;
+        win->pictureH = h;
+        makeFrameScale(&win->scale, win->w, win->h, w, h);
+        scaleFramePart(win->scale, win->bits, win->w, FitRect{0, 0, w, h}, win->picture, w,
+                       PixelOrder::kFrameOrder, 0);
+        GdiFlush();
+        return -1;
+    }
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const kit::RECT part{parts[i].left, parts[i].top, parts[i].right - 1, parts[i].bottom - 1};
+        const FitRect p = windowPartOf(part, win->w, win->h, w, h);
+        if (p.w <= 0 || p.h <= 0) continue;
+        scaleFramePart(win->scale, win->bits, win->w, p,
+                       win->picture + static_cast<std::size_t>(p.y) * w + p.x, w, PixelOrder::kFrameOrder, 0);
+        shown[n++] = p;
+    }
+    GdiFlush();
+    return n;
+}
+
+// Draws the whole picture at win->drawn with black bars around it.
 void drawWhole(const Window* win, HDC dc, int cw, int ch) {
     const FitRect& r = win->drawn;
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -172,20 +229,14 @@ void drawWhole(const Window* win, HDC dc, int cw, int ch) {
         {0, 0, cw, r.y}, {0, r.y + r.h, cw, ch}, {0, r.y, r.x, r.y + r.h}, {r.x + r.w, r.y, cw, r.y + r.h}};
     for (const ::RECT& bar : bars)
         if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
-    if (r.w == win->w && r.h == win->h) {
-        BitBlt(dc, r.x, r.y, r.w, r.h, win->memory, 0, 0, SRCCOPY);
-        return;
-    }
-    SetStretchBltMode(dc, r.w < win->w ? HALFTONE : COLORONCOLOR);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchBlt(dc, r.x, r.y, r.w, r.h, win->memory, 0, 0, win->w, win->h, SRCCOPY);
+    if (win->picture != nullptr) BitBlt(dc, r.x, r.y, r.w, r.h, win->pictureMemory, 0, 0, SRCCOPY);
 }
 
 // Shows what changed on the surface since the last refresh. The frame fills
-// the client area with its aspect kept; at a whole scale only the changed
-// rectangles are drawn, each k times its size; a window that needs drawing
-// anew (shown, resized, fullscreen) or a frame at another scale gets the
-// whole client area.
+// the client area with its aspect kept, scaled by the sharp filter: at every
+// scale only the window pixels that the changed rectangles reach are scaled
+// and drawn; a window that needs drawing anew (shown, resized, fullscreen)
+// gets the whole client area.
 void refresh(Window* win) {
     if (win->hwnd == nullptr) return;
     win->lastRefresh = timeGetTime();
@@ -200,23 +251,17 @@ void refresh(Window* win) {
     const bool moved =
         r.x != win->drawn.x || r.y != win->drawn.y || r.w != win->drawn.w || r.h != win->drawn.h;
     win->drawn = r;
+    FitRect shown[kMaxParts];
+    const int n = updatePicture(win, r.w, r.h, parts, count, shown);
+    if (n == -2) return;
     HDC dc = GetDC(win->hwnd);
     if (dc == nullptr) return;
-    const int k = r.w / win->w;
-    if (win->stale || moved || k < 1 || r.w != k * win->w || r.h != k * win->h) {
+    if (win->stale || moved || n < 0) {
         drawWhole(win, dc, cw, ch);
     } else {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        for (int i = 0; i < count; ++i) {
-            const ::RECT& p = parts[i];
-            const int pw = p.right - p.left;
-            const int ph = p.bottom - p.top;
-            if (k == 1) {
-                BitBlt(dc, r.x + p.left, r.y + p.top, pw, ph, win->memory, p.left, p.top, SRCCOPY);
-            } else {
-                StretchBlt(dc, r.x + p.left * k, r.y + p.top * k, pw * k, ph * k, win->memory, p.left, p.top,
-                           pw, ph, SRCCOPY);
-            }
+        for (int i = 0; i < n; ++i) {
+            const FitRect& p = shown[i];
+            BitBlt(dc, r.x + p.x, r.y + p.y, p.w, p.h, win->pictureMemory, p.x, p.y, SRCCOPY);
         }
     }
     win->stale = false;
@@ -414,12 +459,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             if (g_win.hwnd == hwnd) {
                 // The DIB brought up to date, then the whole client area.
                 ::RECT parts[kMaxParts];
-                copySurface(&g_win, parts);
+                const int count = copySurface(&g_win, parts);
                 int cw = 0;
                 int ch = 0;
                 clientSize(&g_win, &cw, &ch);
                 if (cw > 0 && ch > 0) {
                     g_win.drawn = frameRect(g_win.w, g_win.h, cw, ch);
+                    FitRect shown[kMaxParts];
+                    updatePicture(&g_win, g_win.drawn.w, g_win.drawn.h, parts, count, shown);
                     drawWhole(&g_win, dc, cw, ch);
                 }
             }
@@ -621,6 +668,8 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         DestroyWindow(g_win.hwnd);
     }
     if (g_win.memory != nullptr) DeleteDC(g_win.memory);
+    if (g_win.pictureMemory != nullptr) DeleteDC(g_win.pictureMemory);
+    if (g_win.pictureDib != nullptr) DeleteObject(g_win.pictureDib);
     if (g_win.dib != nullptr) DeleteObject(g_win.dib);
     timeEndPeriod(1);
     return detail::gameResult();
