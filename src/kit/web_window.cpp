@@ -4,8 +4,8 @@
 // The game runs on the page's only thread. Each Sleep hands the thread back
 // to the browser (emscripten_sleep, made possible by Asyncify) for that long,
 // so the page paints and key events arrive while the game's loop stays the
-// blocking loop it is on every other platform. Every present copies the
-// surface's changed rows onto the canvas at once (putImageData); the browser
+// blocking loop it is on every other platform. Every present scales the
+// surface's changed parts onto the canvas at once (putImageData); the browser
 // shows them at its next paint, which comes during the sleep that follows.
 // The arrows and the keys at the W/A/S/D places steer as the direction
 // letters, and so do the gamepads, read between the slices of each sleep.
@@ -22,9 +22,15 @@
 #include "kit/kit.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
+#include "kit/window_scale.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry
-// onWindowOpen(w, h), called once the canvas has the surface's size.
+// onWindowOpen(w, h), called once the canvas has the surface's size. The
+// page lays the canvas out at the frame's size times its scale (never
+// reading the canvas's own width and height, which follow the screen); the
+// canvas's pixels are then made as many as the device pixels it covers
+// (mazeCanvasW x mazeCanvasH, from a ResizeObserver), and the backend draws
+// the frame scaled into them, so that the browser shows them one to one.
 // mazeFrames counts the presents that reached the canvas and mazeFirstFrameMs
 // holds performance.now() at the first; once a benchmark has set
 // mazeFrameTimes to an array, the time of every present is added to it.
@@ -36,21 +42,59 @@ EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
     canvas.height = h;
     Module.mazeContext = canvas.getContext('2d', {alpha: false});
     Module.mazeFrames = 0;
+    Module.mazeCanvasW = w;
+    Module.mazeCanvasH = h;
+    if (typeof ResizeObserver === 'function') {
+        var seen = function (entries) {
+            var e = entries[entries.length - 1];
+            var box = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+            if (box) {
+                Module.mazeCanvasW = Math.round(box.inlineSize);
+                Module.mazeCanvasH = Math.round(box.blockSize);
+            } else {
+                var r = e.contentRect;
+                Module.mazeCanvasW = Math.round(r.width * devicePixelRatio);
+                Module.mazeCanvasH = Math.round(r.height * devicePixelRatio);
+            }
+        };
+        var observer = new ResizeObserver(seen);
+        try {
+            observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (err) {
+            observer.observe(canvas);
+        }
+    }
     document.title = UTF8ToString(title);
     if (Module.onWindowOpen) Module.onWindowOpen(w, h);
 });
 
-// Draws rows [y, y + rows) of the w x h RGBA pixels at rgba onto the canvas.
-// The ImageData is a view of the game's memory, made again when that memory
-// has grown (its old buffer is then detached).
-EM_JS(void, webShowRows, (const std::uint8_t* rgba, int w, int h, int y, int rows), {
+// Draws the part (x, y, pw, ph) of the w x h RGBA pixels at rgba onto the
+// canvas, at the same place. The ImageData is a view of the game's memory,
+// made again when that memory has grown (its old buffer is then detached).
+EM_JS(void, webShowPart, (const std::uint8_t* rgba, int w, int h, int x, int y, int pw, int ph), {
     var image = Module.mazeImage;
     if (!image || image.data.buffer !== HEAPU8.buffer || Module.mazeImageAt !== rgba) {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
         Module.mazeImage = image;
         Module.mazeImageAt = rgba;
     }
-    Module.mazeContext.putImageData(image, 0, 0, 0, y, w, rows);
+    Module.mazeContext.putImageData(image, 0, 0, x, y, pw, ph);
+});
+
+// The canvas's size in device pixels as last seen, w << 16 | h; 0 while it
+// is not laid out (hidden, or not yet).
+EM_JS(int, webWantedSize, (), {
+    var w = Module.mazeCanvasW | 0, h = Module.mazeCanvasH | 0;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
+    return w * 65536 + h;
+});
+
+// Gives the canvas w x h pixels (which clears it).
+EM_JS(void, webSizeCanvas, (int w, int h), {
+    var canvas = Module.mazeContext.canvas;
+    canvas.width = w;
+    canvas.height = h;
+    Module.mazeImage = null;
 });
 
 EM_JS(void, webFrameShown, (), {
@@ -120,45 +164,84 @@ namespace kit {
 namespace {
 
 const char* g_title = "mazechase";
-int g_width = 0;
+int g_width = 0;  // the frame's size
 int g_height = 0;
-// The canvas's copy of the surface: the same pixels with an opaque alpha
-// byte, which in memory order are the R, G, B, A bytes ImageData wants.
+std::vector<std::uint32_t> g_frame;  // the frame as the last present took it
+// The canvas's pixels, g_canvasW x g_canvasH: the frame scaled into them by
+// the sharp filter (window_scale.h) with an opaque alpha byte, which in
+// memory order are the R, G, B, A bytes ImageData wants.
+int g_canvasW = 0;
+int g_canvasH = 0;
+FitRect g_drawn{0, 0, 0, 0};  // where the frame lies in the canvas
+FrameScale g_scale;
 std::vector<std::uint32_t> g_rgba;
-std::vector<std::uint8_t> g_changed;
 
 void openCanvas(int w, int h) {
     g_width = w;
     g_height = h;
+    g_frame.assign(static_cast<std::size_t>(w) * h, 0);
+    g_canvasW = w;
+    g_canvasH = h;
+    g_drawn = FitRect{0, 0, w, h};
+    makeFrameScale(&g_scale, w, h, w, h);
     g_rgba.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
-    g_changed.assign(static_cast<std::size_t>(h), 1);
     webOpenCanvas(w, h, g_title);
 }
 
-void showChangedRows(const IMAGE* surface) {
+// Draws part p of the picture (picture coordinates) into the canvas's copy
+// and hands it to putImageData.
+void showPicturePart(const FitRect& p) {
+    std::uint32_t* at =
+        g_rgba.data() + static_cast<std::size_t>(g_drawn.y + p.y) * g_canvasW + g_drawn.x + p.x;
+    scaleFramePart(g_scale, g_frame.data(), g_width, p, at, g_canvasW, PixelOrder::kFrameOrder, 0xFF000000u);
+    webShowPart(reinterpret_cast<const std::uint8_t*>(g_rgba.data()), g_canvasW, g_canvasH, g_drawn.x + p.x,
+                g_drawn.y + p.y, p.w, p.h);
+}
+
+// Copies the surface's changed parts into the frame's copy, scales each into
+// the canvas's pixels and hands each to putImageData as a dirty rectangle of
+// its own: a moved sprite costs the browser the sprite's pixels, and since
+// the canvas has as many pixels as the screen shows, the browser only copies
+// them, at any scale. A canvas laid out at another size gets new pixels and
+// the whole frame.
+void showChangedParts(const IMAGE* surface) {
     if (g_width == 0 || surface == nullptr) return;
     const int w = surface->getwidth() < g_width ? surface->getwidth() : g_width;
     const int h = surface->getheight() < g_height ? surface->getheight() : g_height;
+    constexpr int kMaxParts = 64;
+    RECT parts[kMaxParts];
+    int count = 0;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        detail::takeChangedRows(g_changed.data(), h);
-        for (int y = 0; y < h; ++y) {
-            if (!g_changed[static_cast<std::size_t>(y)]) continue;
-            const std::uint32_t* from = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-            std::uint32_t* to = g_rgba.data() + static_cast<std::size_t>(y) * g_width;
-            for (int x = 0; x < w; ++x) to[x] = from[x] | 0xFF000000u;
+        count = detail::takeChangedParts(parts, kMaxParts);
+        for (int i = 0; i < count; ++i) {
+            RECT& p = parts[i];
+            if (p.right > w - 1) p.right = w - 1;
+            if (p.bottom > h - 1) p.bottom = h - 1;
+            for (int y = p.top; y <= p.bottom && p.left <= p.right; ++y) {
+                std::memcpy(g_frame.data() + static_cast<std::size_t>(y) * g_width + p.left,
+                            surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth() + p.left,
+                            sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
+            }
         }
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(g_rgba.data());
-    for (int y = 0; y < h;) {
-        if (!g_changed[static_cast<std::size_t>(y)]) {
-            ++y;
-            continue;
+    const int wanted = webWantedSize();
+    const int cw = wanted >> 16;
+    const int ch = wanted & 0xFFFF;
+    if (wanted != 0 && (cw != g_canvasW || ch != g_canvasH)) {
+        g_canvasW = cw;
+        g_canvasH = ch;
+        g_drawn = frameRect(g_width, g_height, cw, ch);
+        makeFrameScale(&g_scale, g_width, g_height, g_drawn.w, g_drawn.h);
+        g_rgba.assign(static_cast<std::size_t>(cw) * ch, 0xFF000000u);
+        webSizeCanvas(cw, ch);
+        webShowPart(reinterpret_cast<const std::uint8_t*>(g_rgba.data()), cw, ch, 0, 0, cw, ch);
+        showPicturePart(FitRect{0, 0, g_drawn.w, g_drawn.h});
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const FitRect p = windowPartOf(parts[i], g_width, g_height, g_drawn.w, g_drawn.h);
+            if (p.w > 0 && p.h > 0) showPicturePart(p);
         }
-        int end = y;
-        while (end < h && g_changed[static_cast<std::size_t>(end)]) ++end;
-        webShowRows(bytes, g_width, g_height, y, end - y);
-        y = end;
     }
     webFrameShown();
 }
@@ -352,7 +435,7 @@ void listenForSwipes() {
 }
 
 const Backend kWebBackend = {
-    "web",     openCanvas,    showChangedRows,     setIcon,
+    "web",     openCanvas,    showChangedParts,    setIcon,
     pageClock, yieldingSleep, detail::queuedKbhit, detail::queuedGetch,
 };
 
