@@ -1,9 +1,13 @@
-# web_bench.py -- the web page's figures for scripts/bench-report: first frame after a page load, tick period, file sizes
+# web_bench.py -- the web page's figures for scripts/bench-report: first frame after a page load, tick period, CPU
+# when shown scaled, file sizes
 #
 # Everything runs in one headless Chromium (tests/lib/cdp.py) next to its
 # floor: a bare page of our own that puts one 1180 x 840 frame on a canvas as
 # soon as its script runs, and that times plain 10 ms timer sleeps, the same
-# sleep the game's loop yields to the browser with.
+# sleep the game's loop yields to the browser with. The page's CPU, shown at a
+# scale that is not whole and on a phone, is measured beside a page that
+# shows a canvas of the same size at the same size and changes a 28-pixel
+# square every 30 ms.
 import os
 import statistics
 import sys
@@ -16,6 +20,15 @@ import cdp  # noqa: E402
 from web_e2e import serve  # noqa: E402
 
 LOADS = 7        # page loads of each; the median is reported
+CPU_S = 8.0      # how long the browser's CPU is counted for each page
+CPU_RUNS = 3     # runs of the game page and its floor page, by turns; the fastest of each is reported
+CLK_TCK = os.sysconf('SC_CLK_TCK')
+# The page shown scaled: a desktop window in which the canvas comes out at
+# 0.95 of its size (not a whole scale), and a phone held sideways.
+SCALED_VIEWS = {
+    'desktop': {'width': 1121, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False},
+    'phone': {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True},
+}
 TICKS = 600      # tick periods recorded, after the first SKIP
 SKIP = 30
 SLEEP_MS = 10
@@ -45,6 +58,101 @@ FLOOR_PAGE = '''<!doctype html>
 '''
 
 
+# The floor of a page that shows the game scaled: a canvas of the frame's
+# size, given the same CSS size and class as the game page's canvas had
+# (from the query), that puts a 28-pixel square every 30 ms, as a moving
+# sprite at the game's pace does.
+SQUARE_PAGE = '''<!doctype html>
+<html><head><meta charset="utf-8"><title>square</title><link rel="icon" href="data:,">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<style>html, body { margin: 0; background: #000; overflow: hidden; }
+canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style></head>
+<body><canvas id="canvas" width="1180" height="840"></canvas>
+<script>
+  const q = new URLSearchParams(location.search);
+  const canvas = document.getElementById('canvas');
+  canvas.style.width = q.get('w');
+  canvas.style.height = q.get('h');
+  canvas.style.marginTop = q.get('top') + 'px';
+  canvas.style.marginLeft = q.get('left') + 'px';
+  canvas.className = q.get('cls') || '';
+  const context = canvas.getContext('2d', {alpha: false});
+  const frame = new ImageData(1180, 840);
+  frame.data.fill(128);
+  context.putImageData(frame, 0, 0);
+  let step = 0;
+  setInterval(() => {
+    const x = (step * 28) % 980, y = (Math.floor(step / 35) * 28) % 840;
+    for (let i = 0; i < 28 * 28; i++) {
+      const at = ((y + Math.floor(i / 28)) * 1180 + x + i % 28) * 4;
+      frame.data[at] = (frame.data[at] + 85) & 255;
+    }
+    context.putImageData(frame, 0, 0, x, y, 28, 28);
+    step++;
+  }, 30);
+  window.firstFrameMs = performance.now();
+</script></body></html>
+'''
+
+
+def tree_cpu_s(root):
+    """User and system CPU seconds of process root and all its descendants."""
+    parents, cpu = {}, {}
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % name) as f:
+                data = f.read()
+        except OSError:
+            continue
+        fields = data[data.rindex(')') + 2:].split()
+        parents[int(name)] = int(fields[1])
+        cpu[int(name)] = (int(fields[11]) + int(fields[12])) / CLK_TCK
+    total, todo = 0.0, [root]
+    while todo:
+        pid = todo.pop()
+        total += cpu.get(pid, 0.0)
+        todo.extend(p for p, parent in parents.items() if parent == pid)
+    return total
+
+
+def page_cpu(browser, page, url, expression):
+    """Per cent of a core the browser used over CPU_S seconds with url shown,
+    counted from a second after its first frame."""
+    load_ms(page, url, expression)
+    time.sleep(1.0)
+    c0, t0 = tree_cpu_s(browser.proc.pid), time.monotonic()
+    time.sleep(CPU_S)
+    c1, t1 = tree_cpu_s(browser.proc.pid), time.monotonic()
+    page.goto('about:blank')
+    return 100 * (c1 - c0) / (t1 - t0)
+
+
+def scaled_cpu(browser, page, game_url, floor_base, log):
+    """{view: (game %, floor %, the canvas's CSS scale)}: the game page and its
+    floor page shown in each of SCALED_VIEWS, CPU_RUNS runs of each by turns,
+    the fastest of each."""
+    out = {}
+    for view, metrics in SCALED_VIEWS.items():
+        page.send('Emulation.setDeviceMetricsOverride', metrics)
+        page.send('Emulation.setTouchEmulationEnabled', {'enabled': bool(metrics['mobile'])})
+        load_ms(page, game_url, 'window.Module && Module.mazeFirstFrameMs')
+        box = page.eval('(() => { const c = document.getElementById("canvas"); const r = c.getBoundingClientRect();'
+                        ' return [c.style.width, c.style.height, r.left, r.top, c.className, r.width / 1180]; })()')
+        floor_url = '%s?w=%s&h=%s&left=%d&top=%d&cls=%s' % (floor_base, box[0], box[1], box[2], box[3], box[4])
+        log('CPU of the page shown at %.2f (%s view), %d runs of %.0f s of it and its floor by turns'
+            % (box[5], view, CPU_RUNS, CPU_S))
+        game, floor = [], []
+        for _ in range(CPU_RUNS):
+            game.append(page_cpu(browser, page, game_url, 'window.Module && Module.mazeFirstFrameMs'))
+            floor.append(page_cpu(browser, page, floor_url, 'window.firstFrameMs'))
+        out[view] = (min(game), min(floor), box[5])
+    page.send('Emulation.clearDeviceMetricsOverride')
+    page.send('Emulation.setTouchEmulationEnabled', {'enabled': False})
+    return out
+
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
@@ -68,6 +176,8 @@ def measure(web_build, log):
     with tempfile.TemporaryDirectory() as floor_dir:
         with open(os.path.join(floor_dir, 'index.html'), 'w') as f:
             f.write(FLOOR_PAGE)
+        with open(os.path.join(floor_dir, 'square.html'), 'w') as f:
+            f.write(SQUARE_PAGE)
         game_server, floor_server = serve(site), serve(floor_dir)
         game_url = 'http://127.0.0.1:%d/?seed=7' % game_server.server_port
         floor_url = 'http://127.0.0.1:%d/' % floor_server.server_port
@@ -105,6 +215,7 @@ def measure(web_build, log):
             figures['tick_p99_ms'] = percentile(ticks, 99)
             figures['sleep_median_ms'] = statistics.median(sleeps)
             figures['sleep_p99_ms'] = percentile(sleeps, 99)
+            figures['scaled_cpu'] = scaled_cpu(browser, page, game_url, floor_url + 'square.html', log)
         finally:
             browser.close()
             game_server.shutdown()
