@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/backend.h"
 
@@ -114,6 +115,38 @@ TEST(WindowFit, OptionsAreCopiedAndResetToTheDefaults) {
     kit::setWindowOptions(nullptr);
     EXPECT_EQ(kit::windowOptions()->scale, 0);
     EXPECT_EQ(kit::windowOptions()->fullscreen, 0);
+}
+
+struct MissCase {
+    std::int32_t areaW, areaH, asked;
+    const char* line;  // nullptr: the scale fits, nothing to tell
+};
+
+// A --scale that does not fit is told in one line naming what was asked,
+// the room and what the window opens at instead; one that fits, or none, is
+// not told.
+TEST(WindowFit, AScaleThatDoesNotFitIsToldInOneLine) {
+    const MissCase cases[] = {
+        {3840, 2110, 3,
+         "--scale 3 (3540 x 2520) does not fit the 3840 x 2110 the screen has room for; the window "
+         "opens at 2x, the largest that fits\n"},
+        {1366, 743, 1,
+         "--scale 1 (1180 x 840) does not fit the 1366 x 743 the screen has room for; the window "
+         "opens at 1044 x 743, the largest size that fits\n"},
+        {3840, 2160, 2, nullptr},
+        {1920, 1080, 1, nullptr},
+        {1366, 743, 0, nullptr},
+    };
+    for (const MissCase& c : cases) {
+        char line[256];
+        const int told = kit::scaleMissLine(line, sizeof line, kW, kH, c.areaW, c.areaH, c.asked);
+        EXPECT_EQ(told, c.line != nullptr ? 1 : 0) << c.areaW << "x" << c.areaH << " asked " << c.asked;
+        EXPECT_STREQ(line, c.line != nullptr ? c.line : "");
+    }
+    // A short buffer still holds a terminated string.
+    char tiny[8];
+    EXPECT_EQ(kit::scaleMissLine(tiny, sizeof tiny, kW, kH, 1366, 743, 1), 1);
+    EXPECT_EQ(std::strlen(tiny), 7u);
 }
 
 }  // namespace

@@ -179,6 +179,14 @@ FitRect frameRect(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, 
 FitRect startSize(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, std::int32_t areaH,
                   std::int32_t askedScale);
 
+// The line a backend prints on stderr (after "title: ") when askedScale >= 1
+// does not fit an area of areaW x areaH: what was asked, the room there was
+// and the size startSize gives instead, written to out (at most size bytes,
+// ending in a newline). Returns 1 when it wrote one, 0 when the scale fits or
+// none was asked (out is then the empty string).
+int scaleMissLine(char* out, int size, std::int32_t frameW, std::int32_t frameH, std::int32_t areaW,
+                  std::int32_t areaH, std::int32_t askedScale);
+
 namespace detail {
 
 // The system services a windowed backend usually plugs into its record: the

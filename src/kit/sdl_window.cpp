@@ -170,6 +170,7 @@ struct Window {
     bool frameCopied = false;                    // frame holds the surface (else all of it is copied)
     FrameScale scale;                            // the filter for the picture's size
     FitRect drawn{0, 0, 0, 0};                   // where the last refresh drew the frame
+    bool scaleTold = false;                      // a --scale that does not fit has been told
     int fittedFrame = 0;  // the window manager's frame (sum of its sides) at the last fit
     Uint32 fitUntil = 0;  // until then, a frame that the window manager adds later refits
 };
@@ -216,8 +217,16 @@ void fitToDesktop(Window* win) {
     const int areaH = usable.h - top - bottom;
     if (areaW <= 0 || areaH <= 0) return;
     const double ratio = pixelRatio(win);
-    const FitRect px = startSize(win->w, win->h, static_cast<std::int32_t>(areaW * ratio),
-                                 static_cast<std::int32_t>(areaH * ratio), windowOptions()->scale);
+    const auto roomW = static_cast<std::int32_t>(areaW * ratio);
+    const auto roomH = static_cast<std::int32_t>(areaH * ratio);
+    const FitRect px = startSize(win->w, win->h, roomW, roomH, windowOptions()->scale);
+    char line[256];
+    if (!win->scaleTold &&
+        scaleMissLine(line, sizeof line, win->w, win->h, roomW, roomH, windowOptions()->scale)) {
+        std::fprintf(stderr, "%s: %s", g_title, line);
+        std::fflush(stderr);
+        win->scaleTold = true;
+    }
     const int w = std::clamp(static_cast<int>(px.w / ratio + 0.5), 1, areaW);
     const int h = std::clamp(static_cast<int>(px.h / ratio + 0.5), 1, areaH);
     SDL_SetWindowSize(win->window, w, h);

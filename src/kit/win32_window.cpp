@@ -288,6 +288,11 @@ void fitToDesktop(Window* win) {
     const int areaH = work.bottom - work.top - extraH;
     if (areaW <= 0 || areaH <= 0) return;
     const FitRect size = startSize(win->w, win->h, areaW, areaH, windowOptions()->scale);
+    char line[256];
+    if (scaleMissLine(line, sizeof line, win->w, win->h, areaW, areaH, windowOptions()->scale)) {
+        std::fprintf(stderr, "%s: %s", g_title, line);
+        std::fflush(stderr);
+    }
     const int outerW = size.w + extraW;
     const int outerH = size.h + extraH;
     SetWindowPos(win->hwnd, nullptr, work.left + (work.right - work.left - outerW) / 2,

@@ -2,6 +2,7 @@
 // drawn rectangle
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "kit/backend.h"
 
@@ -53,6 +54,29 @@ FitRect startSize(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, 
     if (scale >= 1) return FitRect{0, 0, frameW * scale, frameH * scale};
     const FitRect r = frameRect(frameW, frameH, areaW, areaH);
     return FitRect{0, 0, r.w, r.h};
+}
+
+int scaleMissLine(char* out, int size, std::int32_t frameW, std::int32_t frameH, std::int32_t areaW,
+                  std::int32_t areaH, std::int32_t askedScale) {
+    if (size <= 0) return 0;
+    out[0] = 0;
+    const std::int32_t fits = wholeScaleThatFits(frameW, frameH, areaW, areaH);
+    if (askedScale < 1 || askedScale <= fits || areaW <= 0 || areaH <= 0) return 0;
+    const FitRect r = startSize(frameW, frameH, areaW, areaH, askedScale);
+    char instead[64];
+    if (fits >= 1) {
+        std::snprintf(instead, sizeof instead, "%dx, the largest that fits", static_cast<int>(fits));
+    } else {
+        std::snprintf(instead, sizeof instead, "%d x %d, the largest size that fits", static_cast<int>(r.w),
+                      static_cast<int>(r.h));
+    }
+    std::snprintf(
+        out, static_cast<std::size_t>(size),
+        "--scale %d (%d x %d) does not fit the %d x %d the screen has room for; the window opens at "
+        "%s\n",
+        static_cast<int>(askedScale), static_cast<int>(frameW * askedScale),
+        static_cast<int>(frameH * askedScale), static_cast<int>(areaW), static_cast<int>(areaH), instead);
+    return 1;
 }
 
 }  // namespace kit

@@ -322,7 +322,11 @@ def large_screen(work):
         proc, win = s.start(MAZECHASE, '--seed', str(seed), '--scale', '3')
         s.settle(win, lambda g: (g[2], g[3]) == (2 * FW, 2 * FH))
         close(s, proc, win)
-        print('3840x2160: --scale 1 opens at 1x, --scale 3 (too big) at 2x')
+        told = proc.stderr.read().splitlines()
+        if len(told) != 1 or not told[0].startswith('mazechase: --scale 3 (3540 x 2520) does not fit') or \
+                'opens at 2x' not in told[0]:
+            raise Fail('--scale 3 on 3840x2160: stderr %r, not one line saying it does not fit' % told)
+        print('3840x2160: --scale 1 opens at 1x, --scale 3 (too big) at 2x and says so: %s' % told[0])
     finally:
         s.close()
 
