@@ -47,6 +47,7 @@ usr/share/icons/hicolor/32x32/apps/mazechase.png
 usr/share/icons/hicolor/64x64/apps/mazechase.png
 usr/share/man/man6/mazechase.6.gz
 usr/share/man/man6/mazesim.6.gz
+usr/share/metainfo/example.c_seed_0013df22.mazechase.metainfo.xml
 LIST
 diff -u "$tmp/wanted" "$tmp/files" >&2 || fail "the package's files differ from the list above"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { exit 1 }' || fail "a file not owned by root"

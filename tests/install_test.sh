@@ -20,6 +20,33 @@ grep -qx 'Categories=Game;ArcadeGame;' "$entry"
 grep -q '^Name\[zh_CN\]=' "$entry"
 # The game speaks Chinese; the entry's action starts it in English.
 grep -qx 'Exec=mazechase --lang en' "$entry"
+# The AppStream metadata software centres read: valid, launching the entry
+# above, naming this version as its newest release.
+meta="$root/share/metainfo/example.c_seed_0013df22.mazechase.metainfo.xml"
+test -f "$meta" || { echo "install_test: no AppStream metadata" >&2; exit 1; }
+appstreamcli validate --no-net "$meta" >"$tmp/validate" 2>&1 || {
+  cat "$tmp/validate" >&2
+  echo "install_test: appstreamcli finds the metadata invalid" >&2
+  exit 1
+}
+/usr/bin/python3 - "$meta" "$src/CMakeLists.txt" <<'PY'
+import re, sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+version = re.search(r'project\(mazechase VERSION (\S+)', open(sys.argv[2]).read()).group(1)
+releases = [r.get('version') for r in root.iter('release')]
+assert releases and releases[0] == version, f"the newest release is {releases[:1]}, the project is {version}"
+assert root.findtext('launchable') == 'mazechase.desktop', root.findtext('launchable')
+lang = '{http://www.w3.org/XML/1998/namespace}lang'
+for tag in ('name', 'summary'):
+    langs = {e.get(lang) for e in root.findall(tag)}
+    assert {None, 'zh_CN'} <= langs, f"{tag} in {langs}, not English and Chinese"
+paras = {p.get(lang) for p in root.find('description').findall('p')}
+assert {None, 'zh_CN'} <= paras, f"the description in {paras}, not English and Chinese"
+controls = {c.text for c in root.iter('control')}
+assert {'keyboard', 'gamepad'} <= controls, controls
+assert root.find('content_rating').get('type', '').startswith('oars-'), 'no content rating'
+PY
 # Each icon is the sprite scaled by the largest whole factor that fits its
 # size, centred: every icon, shrunk back by its factor, is the same 25 x 25
 # picture, whose pixel (10, 20) lies on the sprite's dark blue body.
