@@ -46,16 +46,21 @@ EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
     Module.mazeCanvasH = h;
     if (typeof ResizeObserver === 'function') {
         var seen = function (entries) {
+            // The device-pixel box is exact where the browser knows it; an
+            // emulated pixel ratio (a phone in DevTools) is left out of it,
+            // so one that disagrees with the ratio gives way to the CSS box
+            // times the ratio.
             var e = entries[entries.length - 1];
+            var r = e.contentRect;
+            var w = Math.round(r.width * devicePixelRatio);
+            var h = Math.round(r.height * devicePixelRatio);
             var box = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-            if (box) {
-                Module.mazeCanvasW = Math.round(box.inlineSize);
-                Module.mazeCanvasH = Math.round(box.blockSize);
-            } else {
-                var r = e.contentRect;
-                Module.mazeCanvasW = Math.round(r.width * devicePixelRatio);
-                Module.mazeCanvasH = Math.round(r.height * devicePixelRatio);
+            if (box && Math.abs(box.inlineSize - w) <= 1 && Math.abs(box.blockSize - h) <= 1) {
+                w = box.inlineSize;
+                h = box.blockSize;
             }
+            Module.mazeCanvasW = w;
+            Module.mazeCanvasH = h;
         };
         var observer = new ResizeObserver(seen);
         try {

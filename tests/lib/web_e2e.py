@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import cdp  # noqa: E402
 import pngread  # noqa: E402
+import sharpscale  # noqa: E402
 from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,  # noqa: E402
                     item_free_seed, sparkle_pixels)
 
@@ -520,6 +521,62 @@ def case_fit(ctx):
     return '%d window sizes' % len(FIT_CASES)
 
 
+# Windows in which the canvas is laid out at a scale that is not whole: a
+# desktop window giving 0.95 of the frame's size, a phone held sideways at a
+# pixel ratio of 3 (about 0.39 of the frame in page pixels, 1.17 in device
+# pixels), a HiDPI window at 1.5.
+SCALED_CASES = [
+    {'width': 1121, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False},
+    {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True},
+    {'width': 1000, 'height': 760, 'deviceScaleFactor': 1.5, 'mobile': False},
+]
+
+
+def case_scaled(ctx):
+    """At a scale that is not whole the canvas has one pixel per device pixel
+    it covers and holds mazesim's first frame scaled by the sharp filter
+    (sharpscale.py), sparkles aside: the page draws it, not the browser."""
+    seed = 7
+    png = os.path.join(ctx.work, 'sim%d.png' % seed)
+    subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png], check=True, timeout=RUN_TIMEOUT_S)
+    _, _, frame = pngread.read_png(png)
+    skip = set(sparkle_pixels(first_game(seed)))
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    shown = []
+    for metrics in SCALED_CASES:
+        what = '%dx%d@%g' % (metrics['width'], metrics['height'], metrics['deviceScaleFactor'])
+        page.send('Emulation.setDeviceMetricsOverride', metrics)
+        page.goto('%s/?seed=%d' % (ctx.base, seed))
+        # The canvas takes its device pixels at the first present after it is laid out.
+        fitted = page.wait_for("(() => { const c = document.getElementById('canvas');"
+                               " return window.Module && Module.mazeFrames > 2 && c.width === Module.mazeCanvasW"
+                               " && c.height === Module.mazeCanvasH && c.width !== 1180"
+                               " && [c.width, c.height, c.getBoundingClientRect().width * devicePixelRatio]; })()", 20)
+        if not fitted:
+            raise AssertionError('%s: the canvas never took the device pixels it covers' % what)
+        cw, ch, device_w = fitted
+        if abs(cw - device_w) > 1:
+            raise AssertionError('%s: the canvas has %d pixels across for %.1f device pixels' % (what, cw, device_w))
+        time.sleep(0.2)
+        w, h, rows = canvas_pixels(page)
+        if (w, h) != (cw, ch):
+            raise AssertionError('%s: the canvas read back %dx%d, not %dx%d' % (what, w, h, cw, ch))
+        if cw * 840 <= ch * 1180:
+            rw, rh = cw, (cw * 840 * 2 + 1180) // (1180 * 2)
+        else:
+            rw, rh = (ch * 1180 * 2 + 840) // (840 * 2), ch
+        rx, ry = (cw - rw) // 2, (ch - rh) // 2
+        scaled = sharpscale.Scaled(frame, rw, rh)
+        bad = sharpscale.differing(lambda x, y: rows[ry + y][rx + x], scaled, (0, 0, rw, rh), skip, step=2)
+        if bad:
+            raise AssertionError('%s: %d canvas pixels are not the frame scaled, first %r' % (what, len(bad), bad[:5]))
+        shown.append('%s at %dx%d' % (what, cw, ch))
+    page.send('Emulation.clearDeviceMetricsOverride')
+    page.send('Page.close')
+    return 'the frame scaled in the page: ' + ', '.join(shown)
+
+
 def case_no_webassembly(ctx):
     """A browser without WebAssembly gets a message, not a blank page."""
     browser = cdp.Browser(extra_flags=['--js-flags=--jitless'])  # V8 without its compilers has no WebAssembly
@@ -656,7 +713,7 @@ def main():
         ctx.browser = cdp.Browser()
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
-                       case_language_switch, case_bad_address, case_fit, *web_phone.CASES):
+                       case_language_switch, case_bad_address, case_fit, case_scaled, *web_phone.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
