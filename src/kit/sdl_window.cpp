@@ -1,5 +1,6 @@
 // sdl_window.cpp -- the windowed backend: SDL on the main thread, the game on its own thread
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #if defined(__unix__)
 #include <dlfcn.h>
@@ -136,6 +137,103 @@ void holdDisplayOpen() {
         if (held == nullptr && !localSocketExists(g_displayName)) return;
         if (held == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+#endif
+
+#if MAZECHASE_XLIB_HOOKS
+// ---- the Wayland connection, seen through libwayland-client ----------------
+//
+// SDL up to 2.28 crashes (a null seat in its pointer set-up) in SDL_Init on a
+// compositor that offers no seat, which a headless one (weston's headless
+// backend) never does: before SDL sees the display we look at its globals
+// ourselves, and use X instead or refuse with one line. When the compositor
+// goes away SDL reports a quit, as for a close or SIGTERM: the display's
+// error tells the two apart. As for Xlib, the calls are looked up at run time.
+
+struct WlDisplay;
+struct WlProxy;
+struct WlInterface;
+struct WlRegistryListener {
+    void (*global)(void* data, WlProxy* registry, std::uint32_t name, const char* interface,
+                   std::uint32_t version);
+    void (*globalRemove)(void* data, WlProxy* registry, std::uint32_t name);
+};
+
+struct Wayland {
+    WlDisplay* (*connect)(const char* name) = nullptr;
+    void (*disconnect)(WlDisplay* display) = nullptr;
+    int (*roundtrip)(WlDisplay* display) = nullptr;
+    int (*getError)(WlDisplay* display) = nullptr;
+    WlProxy* (*marshalConstructor)(WlProxy* proxy, std::uint32_t opcode, const WlInterface* interface,
+                                   ...) = nullptr;
+    int (*addListener)(WlProxy* proxy, void (**implementation)(), void* data) = nullptr;
+    void (*destroy)(WlProxy* proxy) = nullptr;
+    const WlInterface* registryInterface = nullptr;
+};
+
+Wayland g_wl;
+WlDisplay* g_wlDisplay = nullptr;  // SDL's connection, once the window is open
+
+bool loadWayland() {
+    if (g_wl.connect != nullptr) return true;
+    void* lib = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) return false;
+    Wayland wl;
+    wl.connect = reinterpret_cast<WlDisplay* (*)(const char*)>(dlsym(lib, "wl_display_connect"));
+    wl.disconnect = reinterpret_cast<void (*)(WlDisplay*)>(dlsym(lib, "wl_display_disconnect"));
+    wl.roundtrip = reinterpret_cast<int (*)(WlDisplay*)>(dlsym(lib, "wl_display_roundtrip"));
+    wl.getError = reinterpret_cast<int (*)(WlDisplay*)>(dlsym(lib, "wl_display_get_error"));
+    wl.marshalConstructor = reinterpret_cast<WlProxy* (*)(WlProxy*, std::uint32_t, const WlInterface*, ...)>(
+        dlsym(lib, "wl_proxy_marshal_constructor"));
+    wl.addListener =
+        reinterpret_cast<int (*)(WlProxy*, void (**)(), void*)>(dlsym(lib, "wl_proxy_add_listener"));
+    wl.destroy = reinterpret_cast<void (*)(WlProxy*)>(dlsym(lib, "wl_proxy_destroy"));
+    wl.registryInterface = static_cast<const WlInterface*>(dlsym(lib, "wl_registry_interface"));
+    if (wl.connect == nullptr || wl.disconnect == nullptr || wl.roundtrip == nullptr ||
+        wl.getError == nullptr || wl.marshalConstructor == nullptr || wl.addListener == nullptr ||
+        wl.destroy == nullptr || wl.registryInterface == nullptr)
+        return false;
+    g_wl = wl;
+    return true;
+}
+
+// How many seats the compositor at WAYLAND_DISPLAY offers; -1 when there is
+// no compositor to ask (or no libwayland-client).
+int waylandSeats() {
+    if (!loadWayland()) return -1;
+    WlDisplay* display = g_wl.connect(nullptr);
+    if (display == nullptr) return -1;
+    constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
+    WlProxy* registry = g_wl.marshalConstructor(reinterpret_cast<WlProxy*>(display), kGetRegistry,
+                                                g_wl.registryInterface, nullptr);
+    int seats = 0;
+    static const WlRegistryListener listener = {
+        [](void* data, WlProxy*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, "wl_seat") == 0) ++*static_cast<int*>(data);
+        },
+        [](void*, WlProxy*, std::uint32_t) {},
+    };
+    const bool asked =
+        registry != nullptr &&
+        g_wl.addListener(registry, reinterpret_cast<void (**)()>(const_cast<WlRegistryListener*>(&listener)),
+                         &seats) == 0 &&
+        g_wl.roundtrip(display) >= 0;
+    if (registry != nullptr) g_wl.destroy(registry);
+    g_wl.disconnect(display);
+    return asked ? seats : -1;
+}
+
+// True when SDL's Wayland connection has failed (the compositor is gone).
+bool waylandLost() {
+    return g_wlDisplay != nullptr && g_wl.getError != nullptr && g_wl.getError(g_wlDisplay) != 0;
+}
+
+void noteWaylandDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND &&
+        loadWayland())
+        g_wlDisplay = reinterpret_cast<WlDisplay*>(info.info.wl.display);
 }
 #endif
 
@@ -299,6 +397,7 @@ void openWindow(Window* win, int w, int h) {
     SDL_StartTextInput();
 #if MAZECHASE_XLIB_HOOKS
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchDisplayConnection();
+    if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) noteWaylandDisplay(win->window);
 #endif
 }
 
@@ -621,6 +720,16 @@ void handleEvent(Window* win, const SDL_Event& e) {
     if (handlePadEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
+#if MAZECHASE_XLIB_HOOKS
+            if (waylandLost()) {
+                std::fprintf(
+                    stderr, "%s: the display connection was lost (Wayland display %s)\n", g_title,
+                    SDL_getenv("WAYLAND_DISPLAY") != nullptr ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0");
+                std::fflush(stdout);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+#endif
             detail::quitNow();
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::quitNow();
@@ -705,6 +814,31 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
 #if MAZECHASE_XLIB_HOOKS
+    // Wayland is tried when asked for, or when it is the only display.
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    const bool seatless = SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0);
+    if (seatless && SDL_getenv("WAYLAND_DISPLAY") != nullptr &&
+        (driverRequested("wayland") ||
+         (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr)) &&
+        waylandSeats() == 0) {
+        const char* name = SDL_getenv("WAYLAND_DISPLAY");
+        if (SDL_getenv("DISPLAY") == nullptr) {
+            std::fprintf(
+                stderr,
+                "%s: no display to open the game window on (the Wayland display %s offers no seat: no "
+                "keyboard to play with)\n",
+                g_title, name);
+            return 1;
+        }
+        std::fprintf(
+            stderr,
+            "%s: the Wayland display %s offers no seat (no keyboard to play with); using X display %s\n",
+            g_title, name, SDL_getenv("DISPLAY"));
+        std::fflush(stderr);
+        SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool x11 = (hint != nullptr && SDL_strcasecmp(hint, "x11") == 0) || driverRequested("x11");
     if (x11 && SDL_getenv("DISPLAY") != nullptr) {
