@@ -6,7 +6,8 @@
 // both actors with all three rings and every panel line in a coloured state.
 // The floor, timed in the same iterations, clears the buffer and fills it
 // again with memset, the least any frame composition could cost. The counter
-// `ratio` is the composition's median time over the floor's.
+// `ratio` is the composition's fastest time over the floor's fastest, the two
+// taken by turns in the same iterations (`median_ratio`: the medians').
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,6 +68,10 @@ void buildBusyScene() {
     robot.speedDoubled = robot.isPoisoned = robot.isBoosting = 1;
 }
 
+double fastestUs(const std::vector<double>& samples) {
+    return samples.empty() ? 0 : *std::min_element(samples.begin(), samples.end());
+}
+
 double medianUs(std::vector<double>* samples) {
     if (samples->empty()) return 0;
     const auto mid = samples->begin() + static_cast<std::ptrdiff_t>(samples->size() / 2);
@@ -76,8 +81,8 @@ double medianUs(std::vector<double>* samples) {
 
 // Times compose() against the floor of a memset clear and fill of floorBuffer
 // in the same iterations (before() runs untimed first) and reports the
-// medians and their ratio: a time slice lost to another process spoils one
-// sample, not the figure.
+// fastest of each and their ratio: a time slice lost to another process
+// spoils one sample, not the figure.
 template <typename Before, typename Compose>
 void timeAgainstMemset(benchmark::State& state, std::uint32_t* floorBuffer, Before before, Compose compose) {
     using Clock = std::chrono::steady_clock;
@@ -97,11 +102,18 @@ void timeAgainstMemset(benchmark::State& state, std::uint32_t* floorBuffer, Befo
         composeUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         floorUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
-    const double c = medianUs(&composeUs);
-    const double f = medianUs(&floorUs);
+    // The fastest of each: another process's time slices and a busy
+    // machine's cache misses only ever add time, so the least time of each
+    // side moves less with the load than its median does. The medians are
+    // kept beside them.
+    const double c = fastestUs(composeUs);
+    const double f = fastestUs(floorUs);
+    const double cm = medianUs(&composeUs);
+    const double fm = medianUs(&floorUs);
     state.counters["compose_us"] = c;
     state.counters["memset_us"] = f;
     state.counters["ratio"] = f > 0 ? c / f : 0;
+    state.counters["median_ratio"] = fm > 0 ? cm / fm : 0;
 }
 
 // The whole composition; the floor clears and fills the back buffer itself.

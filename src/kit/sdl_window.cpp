@@ -4,7 +4,10 @@
 
 #if defined(__unix__)
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 #define MAZECHASE_XLIB_HOOKS 1
 #endif
 
@@ -164,6 +167,7 @@ struct Wayland {
     void (*disconnect)(WlDisplay* display) = nullptr;
     int (*roundtrip)(WlDisplay* display) = nullptr;
     int (*getError)(WlDisplay* display) = nullptr;
+    int (*getFd)(WlDisplay* display) = nullptr;
     WlProxy* (*marshalConstructor)(WlProxy* proxy, std::uint32_t opcode, const WlInterface* interface,
                                    ...) = nullptr;
     int (*addListener)(WlProxy* proxy, void (**implementation)(), void* data) = nullptr;
@@ -183,6 +187,7 @@ bool loadWayland() {
     wl.disconnect = reinterpret_cast<void (*)(WlDisplay*)>(dlsym(lib, "wl_display_disconnect"));
     wl.roundtrip = reinterpret_cast<int (*)(WlDisplay*)>(dlsym(lib, "wl_display_roundtrip"));
     wl.getError = reinterpret_cast<int (*)(WlDisplay*)>(dlsym(lib, "wl_display_get_error"));
+    wl.getFd = reinterpret_cast<int (*)(WlDisplay*)>(dlsym(lib, "wl_display_get_fd"));
     wl.marshalConstructor = reinterpret_cast<WlProxy* (*)(WlProxy*, std::uint32_t, const WlInterface*, ...)>(
         dlsym(lib, "wl_proxy_marshal_constructor"));
     wl.addListener =
@@ -190,8 +195,8 @@ bool loadWayland() {
     wl.destroy = reinterpret_cast<void (*)(WlProxy*)>(dlsym(lib, "wl_proxy_destroy"));
     wl.registryInterface = static_cast<const WlInterface*>(dlsym(lib, "wl_registry_interface"));
     if (wl.connect == nullptr || wl.disconnect == nullptr || wl.roundtrip == nullptr ||
-        wl.getError == nullptr || wl.marshalConstructor == nullptr || wl.addListener == nullptr ||
-        wl.destroy == nullptr || wl.registryInterface == nullptr)
+        wl.getError == nullptr || wl.getFd == nullptr || wl.marshalConstructor == nullptr ||
+        wl.addListener == nullptr || wl.destroy == nullptr || wl.registryInterface == nullptr)
         return false;
     g_wl = wl;
     return true;
@@ -226,6 +231,37 @@ int waylandSeats() {
 // True when SDL's Wayland connection has failed (the compositor is gone).
 bool waylandLost() {
     return g_wlDisplay != nullptr && g_wl.getError != nullptr && g_wl.getError(g_wlDisplay) != 0;
+}
+
+// Ends the process as a lost X display does: one line, status 1, from
+// whichever thread sees it first.
+[[noreturn]] void waylandGone() {
+    if (!g_displayLost.exchange(true)) {
+        std::fprintf(stderr, "%s: the display connection was lost (Wayland display %s)\n", g_title,
+                     SDL_getenv("WAYLAND_DISPLAY") != nullptr ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // the first thread is ending the process
+}
+
+// A connection of our own to the compositor, watched by a thread of its own
+// for its end. SDL 2.26 waits for the compositor in some calls (a new
+// window waits for its first configure) in a loop that never gives up once
+// the connection is gone; the watch ends the process there too. It reads
+// nothing: poll asks for no events, so only a hang-up or an error wakes it.
+void watchWaylandConnection() {
+    if (!loadWayland()) return;
+    WlDisplay* display = g_wl.connect(nullptr);
+    if (display == nullptr) waylandGone();
+    const int fd = g_wl.getFd(display);
+    std::thread([fd] {
+        pollfd p{fd, 0, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+        waylandGone();
+    }).detach();
 }
 
 void noteWaylandDisplay(SDL_Window* window) {
@@ -721,14 +757,7 @@ void handleEvent(Window* win, const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
 #if MAZECHASE_XLIB_HOOKS
-            if (waylandLost()) {
-                std::fprintf(
-                    stderr, "%s: the display connection was lost (Wayland display %s)\n", g_title,
-                    SDL_getenv("WAYLAND_DISPLAY") != nullptr ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0");
-                std::fflush(stdout);
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
+            if (waylandLost()) waylandGone();
 #endif
             detail::quitNow();
         case SDL_WINDOWEVENT:
@@ -865,6 +894,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
 #if MAZECHASE_XLIB_HOOKS
     // SDL may have put in a handler of its own while it started.
     if (SDL_strcasecmp(driver, "x11") == 0) watchDisplayConnection();
+    if (SDL_strcasecmp(driver, "wayland") == 0) watchWaylandConnection();
 #endif
     startPads();
     g_wakeEvent = SDL_RegisterEvents(1);

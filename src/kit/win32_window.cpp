@@ -174,6 +174,23 @@ void clientSize(const Window* win, int* w, int* h) {
     *h = r.bottom - r.top;
 }
 
+// A 32-bit top-down DIB section of w x h pixels (their address in *bits),
+// and, when memory is not nullptr, a memory DC to select it into.
+HBITMAP makeDib(HWND hwnd, int w, int h, void** bits, HDC* memory) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows, as the surface's
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(hwnd);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (memory != nullptr) *memory = CreateCompatibleDC(screen);
+    ReleaseDC(hwnd, screen);
+    return dib;
+}
+
 // Makes the picture's DIB section w x h pixels and scales the whole frame
 // into it when its size changed (or it is new); otherwise scales only the
 // frame's parts (in frame pixels, right and bottom exclusive) into it and
@@ -185,18 +202,9 @@ int updatePicture(Window* win, int w, int h, const ::RECT* parts, int count, Fit
         win->pictureDib = nullptr;
         win->picture = nullptr;
         win->pictureW = win->pictureH = 0;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;  // top-down rows
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HDC screen = GetDC(win->hwnd);
-        win->pictureDib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (win->pictureMemory == nullptr) win->pictureMemory = CreateCompatibleDC(screen);
-        ReleaseDC(win->hwnd, screen);
+        win->pictureDib =
+            makeDib(win->hwnd, w, h, &bits, win->pictureMemory == nullptr ? &win->pictureMemory : nullptr);
         if (win->pictureDib == nullptr || bits == nullptr || win->pictureMemory == nullptr) return -2;
         SelectObject(win->pictureMemory, win->pictureDib);
         win->picture = static_cast<std::uint32_t*>(bits);
@@ -540,18 +548,8 @@ void openWindow(Window* win, int w, int h) {
                                 instance, nullptr);
     if (win->hwnd == nullptr) failNow("no window");
 
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down rows, as the surface's
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC screen = GetDC(win->hwnd);
-    win->dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    win->memory = CreateCompatibleDC(screen);
-    ReleaseDC(win->hwnd, screen);
+    win->dib = makeDib(win->hwnd, w, h, &bits, &win->memory);
     if (win->dib == nullptr || win->memory == nullptr || bits == nullptr) failNow("no bitmap");
     SelectObject(win->memory, win->dib);
     win->bits = static_cast<std::uint32_t*>(bits);

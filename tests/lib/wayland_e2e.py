@@ -90,6 +90,37 @@ class Weston:
         self.log.close()
 
 
+def output_grab(x, output):
+    """What weston's X window shows now, as pixel(x, y) -> (r, g, b): the same
+    output as a screenshot, read at once (a screenshot's PNG takes Python
+    seconds to decode, longer than the game stays still after a move)."""
+    w, h, stride, data = x.grab_raw(x.dpy.create_resource_object('window', output))
+
+    def pixel(px, py):
+        i = py * stride + 4 * px
+        return data[i + 2], data[i + 1], data[i]
+    return pixel
+
+
+def shows_dark_blue(x, output):
+    """True when some pixel of weston's X window is dark blue (a player)."""
+    _, _, _, data = x.grab_raw(x.dpy.create_resource_object('window', output))
+    at = data.find(b'\xaa\x00\x00')
+    while at >= 0:
+        if at % 4 == 0:
+            return True
+        at = data.find(b'\xaa\x00\x00', at + 1)
+    return False
+
+
+def player_share(pixel, place, k, r, c):
+    """The part of cell (r, c)'s sprite box, on the output, that is the
+    player's dark blue."""
+    ox, oy = place
+    box = [(ox + k * (c * CELL + i), oy + k * (r * CELL + j)) for j in range(2, 25) for i in range(2, 25)]
+    return sum(1 for x, y in box if pixel(x, y) == DARK_BLUE) / len(box)
+
+
 def weston_window(x, w, h, timeout=20):
     """The id of weston's X window (its output, w x h)."""
     deadline = time.time() + timeout
@@ -235,20 +266,16 @@ def on_x11_backend(work, scale):
         x.xdotool('mousemove', '--window', str(output), '1', '1')
         key = keys[0]
         dx, dy = {'d': (1, 0), 's': (0, 1), 'a': (-1, 0), 'w': (0, -1)}[key]
-        start = dark_blue_corner(frame)
-        want = (place[0] + scale * (start[0] + dx * CELL), place[1] + scale * (start[1] + dy * CELL))
         x.xdotool('key', '--delay', '100', key)
-        moved = None
-        deadline = time.time() + 30
+        share = 0.0
+        deadline = time.time() + 10
         while time.time() < deadline:
-            _, _, rows = weston.screenshot(work)
-            moved = dark_blue_corner(rows, place[0], place[1], place[0] + scale * 3 * CELL, place[1] + scale * 3 * CELL)
-            # The sprite's top may change as the player boosts: the axis of the move decides.
-            if moved is not None and (moved[0] == want[0] if dx else moved[1] == want[1]):
+            share = player_share(output_grab(x, output), place, scale, dy, dx)
+            if share > 0.5:
                 break
-            time.sleep(0.3)
+            time.sleep(0.05)
         else:
-            raise Fail('%s: typed %s, the player is at %r, not %r' % (what, key, moved, want))
+            raise Fail('%s: typed %s, the player is not in cell %r (%.2f of it dark blue)' % (what, key, (dy, dx), share))
         print('%s: a typed %s moved the player one cell' % (what, key))
 
         proc.send_signal(signal.SIGTERM)
@@ -259,8 +286,11 @@ def on_x11_backend(work, scale):
 
         proc = start_game(env, '--seed', str(seed))
         deadline = time.time() + 30
-        # The first game's window is gone: a player on the output is the second's.
-        while dark_blue_corner(weston.screenshot(work)[2]) is None:
+        # Killed once the second game has had time to show its window (a
+        # compositor that goes away sooner, even while the window is being
+        # made, ends the game the same way).
+        time.sleep(1.5)
+        while not shows_dark_blue(x, output):
             if time.time() > deadline or proc.poll() is not None:
                 raise Fail('%s: the second game never showed its frame' % what)
             time.sleep(0.5)
