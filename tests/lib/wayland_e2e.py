@@ -246,13 +246,22 @@ def on_x11_backend(work, scale):
         x.xdotool('mousemove', '--window', str(output), '1', '1')
         proc = start_game(env, '--seed', str(seed))
         what = 'weston on X, scale %d' % scale
+        # First until the window shows at all (a quick look at weston's X
+        # window; the game's first frame goes through a software GL on a
+        # busy machine), then the screenshot, a few times.
+        deadline = time.time() + 60
+        while not shows_dark_blue(x, output):
+            if time.time() > deadline or proc.poll() is not None:
+                raise Fail('%s: the game never showed its window (%s)' % (what, 'running' if proc.poll() is None
+                                                                           else 'status %d' % proc.returncode))
+            time.sleep(0.2)
         place = None
-        deadline = time.time() + 30
-        while place is None:
+        for attempt in range(3):
             try:
                 place = check_frame(weston.screenshot(work), frame, skip, scale, what)
+                break
             except Fail:
-                if time.time() > deadline or proc.poll() is not None:
+                if attempt == 2 or proc.poll() is not None:
                     raise
                 time.sleep(0.5)
         print('%s: the first frame at %dx real pixels, equal to mazesim\'s (at %r)' % (what, scale, place))
