@@ -710,7 +710,10 @@ def main():
         ctx.work, ctx.pages, ctx.screenshot = work, [], options.screenshot
         ctx.base = 'http://127.0.0.1:%d' % server.server_port
         ctx.bases = [ctx.base]
-        ctx.browser = cdp.Browser()
+        # Room for the canvas at 1x under the page's header: the canvas then
+        # has the frame's own pixels, which the first-frame and route cases
+        # read (at other sizes it has the screen's, see case_scaled).
+        ctx.browser = cdp.Browser(1280, 1100)
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
                        case_language_switch, case_bad_address, case_fit, case_scaled, *web_phone.CASES):
