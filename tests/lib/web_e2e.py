@@ -134,17 +134,27 @@ def serve(directory, port=0):
 
 COUNT_JS = '''(() => {
   const c = document.getElementById('canvas');
-  const d = c.getContext('2d').getImageData(%d, %d, %d, %d).data;
+  const sx = c.width / 1180, sy = c.height / 840;
+  const x0 = Math.floor(%d * sx), y0 = Math.floor(%d * sy);
+  const x1 = Math.ceil(%d * sx), y1 = Math.ceil(%d * sy);
+  const d = c.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0).data;
+  const want = [%d, %d, %d], tol = sx === 1 && sy === 1 ? 0 : 40;
   let n = 0;
-  for (let i = 0; i < d.length; i += 4) if (d[i] === %d && d[i + 1] === %d && d[i + 2] === %d) n++;
-  return n;
+  for (let i = 0; i < d.length; i += 4) {
+    if (Math.abs(d[i] - want[0]) <= tol && Math.abs(d[i + 1] - want[1]) <= tol && Math.abs(d[i + 2] - want[2]) <= tol) n++;
+  }
+  return n / (sx * sy);
 })()'''
 
 
 def count_colour(page, rgb, box):
-    """Canvas pixels of colour rgb inside box (x0, y0, x1, y1), end-exclusive."""
+    """Canvas pixels of colour rgb inside box (x0, y0, x1, y1, frame pixels,
+    end-exclusive), counted in frame pixels. Where the canvas shows the
+    frame at another scale (its pixels are the screen's) the box is scaled
+    and a pixel counts when each channel is within 40 of rgb (the sharp
+    filter mixes the edges), and the count is scaled back."""
     x0, y0, x1, y1 = box
-    return page.eval(COUNT_JS % (x0, y0, x1 - x0, y1 - y0, rgb[0], rgb[1], rgb[2]))
+    return page.eval(COUNT_JS % (x0, y0, x1, y1, rgb[0], rgb[1], rgb[2]))
 
 
 def player_at(page, r, c):
