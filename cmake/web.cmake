@@ -13,6 +13,7 @@ list(FILTER WEB_SIM_SOURCES EXCLUDE REGEX "/tools/mazesim\\.cpp$")
 add_library(mazesimlib STATIC ${WEB_SIM_SOURCES})
 target_include_directories(mazesimlib PUBLIC tools)
 target_link_libraries(mazesimlib PUBLIC mazegame)
+target_compile_definitions(mazesimlib PRIVATE MAZECHASE_VERSION="${PROJECT_VERSION}")
 
 # mazesim for node: real files (NODERAWFS) with node's own file mode mask,
 # the module compiled before main runs (without it the glue fetches the .wasm

@@ -10,6 +10,7 @@
 #include "keyscript.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/record.h"
 #include "loop/game.h"
 #include "outfile.h"
 #include "render/frame.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
-    "               [--png FILE] [--png-at MS] [--lang zh|en]\n"
+    "               [--png FILE] [--png-at MS] [--lang zh|en] [--record FILE]\n"
+    "       mazesim --replay FILE [--games G] [--ticks T] [--trace FILE|-] [--png FILE]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
     "  --seed N        seed of the random sequence, 0 to 4294967295 (required)\n"
     "  --keys FILE     key script, one \"T C\" line per typed key (time in ms, character)\n"
@@ -36,8 +38,12 @@ constexpr const char* kUsage =
     "                  must last that long\n"
     "  --lang L        the language of the texts drawn: zh Chinese (the default) or en English;\n"
     "                  the trace is the same in both\n"
+    "  --record FILE   write the run's clock reads and keys as a record that --replay plays\n"
+    "  --replay FILE   play a record (mazechase --record): its seed, pace, clock and keys; without\n"
+    "                  --games or --ticks it plays to the record's last whole line\n"
     "  --help          show this text\n"
-    "At least one of --games and --ticks is required; --games alone needs --keys, or no game ends.\n"
+    "Without --replay, at least one of --games and --ticks is required; --games alone needs --keys,\n"
+    "or no game ends.\n"
     "Two options never name the same file; a failed run leaves existing files as they were.\n";
 
 struct Options {
@@ -47,10 +53,13 @@ struct Options {
     std::int64_t games = 0;  // 0: no limit
     std::int64_t ticks = 0;
     std::int32_t tickMs = kDefaultTickMs;
+    bool hasTickMs = false;
     const char* trace = nullptr;
     const char* png = nullptr;
     std::int64_t pngAt = -1;  // -1: the back buffer at the stop
     Language language = Language::kChinese;
+    const char* record = nullptr;
+    const char* replay = nullptr;
 };
 
 // The observer: writes the records and stops the run at its limit, or at
@@ -60,7 +69,23 @@ struct Run {
     std::FILE* trace;  // null when no trace is asked for
     std::int64_t ticks;
     int writeError;  // errno of the first failed trace write; 0 none
+    // A replay's: the stops passed (tick ends and game ends) while the record
+    // lasted, and the stop to end at (0: none), the last whole one.
+    std::int64_t stops;
+    std::int64_t stopAfter;
 };
+
+// False once the replay has run out or disagreed: what the game did since
+// rests on no recorded read, and is neither written nor counted.
+bool replayLasts() {
+    const kit::ReplayState* state = kit::replayState();
+    return state == nullptr || state->ended == 0;
+}
+
+bool stopHere(Run* run) {
+    ++run->stops;
+    return run->stopAfter != 0 && run->stops >= run->stopAfter;
+}
 
 int fail(std::FILE* err, const std::string& message) {
     std::fprintf(err, "mazesim: %s\n", message.c_str());
@@ -78,18 +103,24 @@ bool write(Run* run, const std::string& record) {
 
 int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const Robot*) {
     Run* run = static_cast<Run*>(ctx);
-    return write(run, gameRecord(game, kit::clock(), kit::randDraws(), run->options->tickMs, maze)) ? 1 : 0;
+    if (!replayLasts()) return 0;
+    return write(run, gameRecord(game, kit::observedClock(), kit::randDraws(), run->options->tickMs, maze))
+               ? 1
+               : 0;
 }
 
 int onTick(void* ctx, const TickInfo* info, const Maze*, const Player* player, const Robot* robot) {
     Run* run = static_cast<Run*>(ctx);
-    if (!write(run, tickRecord(info, kit::clock(), kit::randDraws(), player, robot))) return 0;
+    if (!replayLasts()) return 0;
+    if (!write(run, tickRecord(info, kit::observedClock(), kit::randDraws(), player, robot))) return 0;
     ++run->ticks;
+    if (stopHere(run)) return 0;
     return run->options->ticks == 0 || run->ticks < run->options->ticks;
 }
 
 int onEnded(void* ctx, std::int32_t game) {
     Run* run = static_cast<Run*>(ctx);
+    if (!replayLasts() || stopHere(run)) return 0;
     return run->options->games == 0 || game < run->options->games;
 }
 
@@ -102,9 +133,11 @@ int addKey(void*, ScriptKey key) {
 struct Outputs {
     OutputFile trace;
     OutputFile png;
+    OutputFile record;
     ~Outputs() {
         discardOutput(&trace);
         discardOutput(&png);
+        discardOutput(&record);
     }
 };
 
@@ -128,6 +161,40 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
+// The path a --record or --trace value stands for in the same-file check: null for "-".
+const char* recordPath(const char* path) {
+    return path != nullptr && std::strcmp(path, "-") == 0 ? nullptr : path;
+}
+
+// Reads the record of --replay into *record and takes the run's seed and
+// pace from it. Returns 0, or the exit status after one line on err.
+int loadReplay(Options* options, kit::Record* record, std::FILE* err) {
+    const char* given = options->keys != nullptr     ? "--keys"
+                        : options->hasSeed           ? "--seed"
+                        : options->hasTickMs         ? "--tick-ms"
+                        : options->record != nullptr ? "--record"
+                                                     : nullptr;
+    if (given != nullptr) {
+        return fail(err, std::string("--replay takes the seed, the pace and the keys from the record; ") +
+                             given + " cannot go with it");
+    }
+    kit::RecordError error;
+    if (!kit::readRecordFile(options->replay, record, &error)) {
+        if (error.line == 0)
+            return fail(err, std::string("cannot read record ") + options->replay + ": " + error.reason);
+        return fail(err,
+                    std::string(options->replay) + ":" + std::to_string(error.line) + ": " + error.reason);
+    }
+    if (record->header.program != MAZECHASE_VERSION) {
+        return fail(err, std::string(options->replay) + ":1: recorded by version " + record->header.program +
+                             ", and this is " MAZECHASE_VERSION " (a run replays only on its own version)");
+    }
+    options->seed = record->header.seed;
+    options->hasSeed = true;
+    options->tickMs = record->header.tickMs;
+    return 0;
+}
+
 }  // namespace
 
 int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
@@ -139,7 +206,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return 0;
         }
         const char* names[] = {"--seed",  "--keys", "--games",  "--ticks", "--tick-ms",
-                               "--trace", "--png",  "--png-at", "--lang"};
+                               "--trace", "--png",  "--png-at", "--lang", "--record", "--replay"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -169,6 +236,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                             std::string("--tick-ms wants a whole number 10 to 100, not '") + value + "'");
             }
             options.tickMs = static_cast<std::int32_t>(number);
+            options.hasTickMs = true;
         } else if (std::strcmp(arg, "--png-at") == 0) {
             if (!parseDecimal(value, 0, INT32_MAX, &options.pngAt)) {
                 return fail(
@@ -182,15 +250,27 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
             options.trace = value;
+        } else if (std::strcmp(arg, "--record") == 0) {
+            options.record = value;
+        } else if (std::strcmp(arg, "--replay") == 0) {
+            options.replay = value;
         } else {
             options.png = value;
         }
     }
+    kit::Record record;
+    if (options.replay != nullptr) {
+        const int error = loadReplay(&options, &record, err);
+        if (error != 0) return error;
+    }
     if (!options.hasSeed) return fail(err, "--seed N is required (see --help)");
     if (options.pngAt >= 0 && options.png == nullptr) return fail(err, "--png-at needs --png FILE");
     if (options.games == 0 && options.ticks == 0) return fail(err, "give --games G, --ticks T or both");
+    if (options.replay == nullptr && options.games == 0 && options.ticks == 0) {
+        return fail(err, "give --games G, --ticks T or both");
+    }
 
-    if (options.games != 0 && options.ticks == 0 && options.keys == nullptr) {
+    if (options.games != 0 && options.ticks == 0 && options.keys == nullptr && options.replay == nullptr) {
         return fail(
             err,
             "--games without --keys never ends (no key is typed, so no game ends): give --keys or --ticks");
@@ -208,9 +288,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
          options.trace != nullptr && std::strcmp(options.trace, "-") == 0 ? nullptr : options.trace,
          options.trace != nullptr},
         {"--png", options.png, options.png != nullptr},
+        {"--record", recordPath(options.record), options.record != nullptr},
+        {"--replay", options.replay, options.replay != nullptr},
     };
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 3; ++j) {
+    constexpr int kNamed = sizeof named / sizeof named[0];
+    for (int i = 0; i < kNamed; ++i) {
+        for (int j = i + 1; j < kNamed; ++j) {
             if (named[i].given && named[j].given && sameFile(named[i].path, named[j].path, out)) {
                 return fail(err, std::string(named[i].option) + " and " + named[j].option +
                                      " name the same file " +
@@ -239,7 +322,47 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
     }
 
+    // A replay is played once to its end before anything is written: a record
+    // that disagrees with the game or runs out early is refused with every
+    // file left as it was, and the run then stops at the record's last whole
+    // tick or ending.
+    std::int64_t stopAfter = 0;
+    if (options.replay != nullptr) {
+        kit::startReplay(&record, 0, nullptr, nullptr);
+        Run dry{&options, nullptr, 0, 0, 0, 0};
+        GameHooks dryHooks{&dry, onGame, onTick, onEnded};
+        GameOptions dryGame{1, options.seed, &dryHooks, options.tickMs};
+        runGames(&dryGame);
+        const kit::ReplayState state = *kit::replayState();
+        kit::stopReplay();
+        const std::string where = std::string(options.replay) + ":" + std::to_string(state.line) + ": ";
+        if (state.ended == 2) {
+            return fail(err, where + state.reason + " (a record of another version, or a damaged one)");
+        }
+        if (state.ended == 1 && (options.games != 0 || options.ticks != 0)) {
+            return fail(err, where + "the record ends after " + std::to_string(dry.ticks) +
+                                 " whole ticks, before the run asked for stops");
+        }
+        if (state.ended == 1 && dry.stops == 0)
+            return fail(err, where + "the record ends before its first tick");
+        if (state.ended == 1) stopAfter = dry.stops;
+        kit::startHeadless();
+        kit::startReplay(&record, 0, nullptr, nullptr);
+    }
+
     Outputs outputs;
+    if (options.record != nullptr) {
+        const int error = prepareOutput(&outputs.record, options.record, true, out);
+        if (error != 0)
+            return fail(err, std::string("cannot write record ") + options.record + ": " + reason(error));
+        kit::RecordHeader header;
+        header.program = MAZECHASE_VERSION;
+        header.seed = options.seed;
+        header.tickMs = options.tickMs;
+        const int written = kit::startRecording(outputs.record.file, &header);
+        if (written != 0)
+            return fail(err, std::string("cannot write record ") + options.record + ": " + reason(written));
+    }
     if (options.trace != nullptr) {
         const int error = prepareOutput(&outputs.trace, options.trace, true, out);
         if (error != 0)
@@ -251,7 +374,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
-    Run run{&options, outputs.trace.file, 0, 0};
+    Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter};
     GameHooks hooks{&run, onGame, onTick, onEnded};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
     Shot shot{options.pngAt, nullptr, false};
@@ -259,6 +382,13 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     runGames(&game);
     kit::setPresentHook(nullptr, nullptr);
     const std::unique_ptr<kit::IMAGE> shown(shot.image);
+    kit::stopReplay();
+    if (options.record != nullptr) {
+        const int error = kit::flushRecording();
+        kit::stopRecording();
+        if (error != 0)
+            return fail(err, std::string("cannot write record ") + options.record + ": " + reason(error));
+    }
 
     if (run.writeError != 0) {
         return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));
@@ -283,6 +413,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             const int error = place ? placeOutput(&outputs.png) : finishOutput(&outputs.png);
             if (error != 0)
                 return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
+        }
+        if (options.record != nullptr) {
+            const int error = place ? placeOutput(&outputs.record) : finishOutput(&outputs.record);
+            if (error != 0)
+                return fail(err, std::string("cannot write record ") + options.record + ": " + reason(error));
         }
     }
     return 0;

@@ -48,4 +48,12 @@ void resetRandDraws();
 // face and height asked for) since the process started.
 std::uint32_t missingGlyphs();
 
+// The backend the recorder passes calls on to while it is in force, else
+// nullptr (record.cpp, for observedClock).
+const Backend* recordingInner();
+
+// While the replay backend is in force: sets *t to the clock as an observer
+// sees it and returns true; else false (replay.cpp, for observedClock).
+bool replayObservedClock(std::int32_t* t);
+
 }  // namespace kit::detail
