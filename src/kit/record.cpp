@@ -184,8 +184,8 @@ void note(std::int32_t kind, std::int32_t value) {
     if (r.line.empty()) r.lineStart = now;
     const RecordEntry entry{kind, value, 0};
     appendRecordToken(&r.line, &entry, &r.previousClock);
-    if (static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(r.lineStart)) >=
-            kFlushMs ||
+    if (static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                  static_cast<std::uint32_t>(r.lineStart)) >= kFlushMs ||
         r.line.size() >= kMaxLineBytes) {
         writeLine();
     }
@@ -213,7 +213,8 @@ void recorderSleep(std::int32_t ms) {
     Recorder& r = g_recorder;
     // What was read before a long sleep is on disk before it begins.
     if (!r.line.empty()) {
-        const std::uint32_t since = static_cast<std::uint32_t>(r.inner->clock()) - static_cast<std::uint32_t>(r.lineStart);
+        const std::uint32_t since =
+            static_cast<std::uint32_t>(r.inner->clock()) - static_cast<std::uint32_t>(r.lineStart);
         if (since + static_cast<std::uint32_t>(ms) >= static_cast<std::uint32_t>(kFlushMs)) writeLine();
     }
     r.inner->sleep(ms);
@@ -232,8 +233,8 @@ int recorderGetch() {
 }
 
 const Backend kRecorder = {
-    "record",     recorderOpen,  recorderPresent, recorderIcon, recorderClock,
-    recorderSleep, recorderKbhit, recorderGetch,
+    "record",      recorderOpen,  recorderPresent, recorderIcon,
+    recorderClock, recorderSleep, recorderKbhit,   recorderGetch,
 };
 
 }  // namespace
@@ -285,8 +286,9 @@ int parseRecord(const char* data, std::size_t size, Record* record, RecordError*
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             if (c < 0x20 || c > 0x7E) {
-                return fail(error, line, line == 1 ? "not a mazechase record (a control or non-ASCII byte)"
-                                                   : "a control or non-ASCII byte");
+                return fail(error, line,
+                            line == 1 ? "not a mazechase record (a control or non-ASCII byte)"
+                                      : "a control or non-ASCII byte");
             }
         }
         if (line == 1) {
@@ -303,7 +305,8 @@ int parseRecord(const char* data, std::size_t size, Record* record, RecordError*
         }
     }
     if (line == 0) {
-        return fail(error, 1, size == 0 ? "the file is empty, not a mazechase record" : "the header is cut short");
+        return fail(error, 1,
+                    size == 0 ? "the file is empty, not a mazechase record" : "the header is cut short");
     }
     record->lines = line;
     return 1;

@@ -86,8 +86,10 @@ std::int32_t replayClock() {
             r.innerStart = r.inner->clock();
             r.recordStart = entry->value;
         } else {
-            const std::uint32_t due = static_cast<std::uint32_t>(entry->value) - static_cast<std::uint32_t>(r.recordStart);
-            const std::uint32_t gone = static_cast<std::uint32_t>(r.inner->clock()) - static_cast<std::uint32_t>(r.innerStart);
+            const std::uint32_t due =
+                static_cast<std::uint32_t>(entry->value) - static_cast<std::uint32_t>(r.recordStart);
+            const std::uint32_t gone =
+                static_cast<std::uint32_t>(r.inner->clock()) - static_cast<std::uint32_t>(r.innerStart);
             const std::int32_t wait = static_cast<std::int32_t>(due - gone);
             if (wait > 0) r.inner->sleep(wait);
         }
