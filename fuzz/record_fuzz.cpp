@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int ok = kit::parseRecord(text, cut, &part, &error);
         std::size_t kept = 0;
         while (kept < record.entries.size() && record.entries[kept].line <= part.lines) ++kept;
-        if (ok ? part.entries.size() != kept || !sameReads(part, record, kept) : error.line != 1) std::abort();
+        if (ok ? part.entries.size() != kept || !sameReads(part, record, kept) : error.line != 1)
+            std::abort();
     }
 
     kit::startHeadless();

@@ -1,4 +1,5 @@
-// replay_test.cpp -- records: a recorded headless run replays to the same trace and frame, cut and damaged records
+// replay_test.cpp -- records: a recorded headless run replays to the same trace and frame, cut and damaged
+// records
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,8 +102,9 @@ TEST(Replay, RecordedRunsReplayToTheSameTraceAndFrame) {
         const std::string record = tempPath(std::string(c.name) + ".rec");
         const std::string trace = tempPath(std::string(c.name) + ".jsonl");
         const std::string png = tempPath(std::string(c.name) + ".png");
-        std::vector<std::string> args = {"--seed", c.seed, "--keys", golden(c.keys), "--tick-ms", c.tickMs,
-                                         "--trace", trace, "--png", png, "--record", record};
+        std::vector<std::string> args = {"--seed",    c.seed,   "--keys",   golden(c.keys),
+                                         "--tick-ms", c.tickMs, "--trace",  trace,
+                                         "--png",     png,      "--record", record};
         args.insert(args.end(), c.limit.begin(), c.limit.end());
         Outcome played = runSim(args);
         ASSERT_EQ(played.status, 0) << c.name << ": " << played.err;
@@ -201,9 +203,9 @@ TEST(Replay, ARecordCutAnywhereReplaysToItsLastWholeLine) {
 // line, and nothing is written.
 TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
     const std::string record = tempPath("damage-full.rec");
-    ASSERT_EQ(runSim({"--seed", "42", "--keys", golden("seed42.keys"), "--games", "1", "--record", record})
-                  .status,
-              0);
+    ASSERT_EQ(
+        runSim({"--seed", "42", "--keys", golden("seed42.keys"), "--games", "1", "--record", record}).status,
+        0);
     const std::string text = readFile(record);
     std::vector<std::string> lines = wholeLines(text);
     ASSERT_GT(lines.size(), 4u);
@@ -233,7 +235,8 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
     } cases[] = {
         {"empty", "", ":1: the file is empty"},
         {"another format", "mazechase-trace 1 program=1\n", ":1: not a mazechase record"},
-        {"another format version", with(0, "mazechase-record 2 " + program), ":1: a record of another format"},
+        {"another format version", with(0, "mazechase-record 2 " + program),
+         ":1: a record of another format"},
         {"another program", with(0, "mazechase-record 1 program=0.0.0-other seed=42 tick-ms=30\n"),
          ":1: recorded by version 0.0.0-other"},
         {"a seed too large", with(0, "mazechase-record 1 program=x seed=4294967296 tick-ms=30\n"), ":1: "},
@@ -255,7 +258,8 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
         writeFile(damaged, c.text);
         std::remove(trace.c_str());
         std::remove(png.c_str());
-        expectRefusal(runSim({"--replay", damaged, "--trace", trace, "--png", png}), damaged + c.mention, c.what);
+        expectRefusal(runSim({"--replay", damaged, "--trace", trace, "--png", png}), damaged + c.mention,
+                      c.what);
         EXPECT_EQ(readFile(trace), "<missing>") << c.what;
         EXPECT_EQ(readFile(png), "<missing>") << c.what;
     }
@@ -279,13 +283,17 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
     EXPECT_FALSE(lf.out.empty());
 
     // A record gives the seed, the pace and the keys.
-    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{
-             {"--seed", "42"}, {"--tick-ms", "30"}, {"--keys", golden("seed42.keys")}, {"--record", damaged}}) {
+    for (std::vector<std::string> extra :
+         std::vector<std::vector<std::string>>{{"--seed", "42"},
+                                               {"--tick-ms", "30"},
+                                               {"--keys", golden("seed42.keys")},
+                                               {"--record", damaged}}) {
         std::vector<std::string> args = {"--replay", record, "--ticks", "5"};
         args.insert(args.end(), extra.begin(), extra.end());
         expectRefusal(runSim(args), extra[0] + " cannot go with it", extra[0]);
     }
-    expectRefusal(runSim({"--replay", tempPath("none.rec"), "--ticks", "5"}), "cannot read record", "missing");
+    expectRefusal(runSim({"--replay", tempPath("none.rec"), "--ticks", "5"}), "cannot read record",
+                  "missing");
     expectRefusal(runSim({"--replay", record, "--trace", record}), "name the same file", "same file");
 }
 
@@ -340,8 +348,7 @@ TEST(Replay, TheRecordOnDiskLagsTheRunByAtMostASecond) {
         madeAt.push_back(clock);
     }
     for (const auto& [now, onDisk] : watch.seen) {
-        const std::size_t older =
-            std::lower_bound(madeAt.begin(), madeAt.end(), now - 1000) - madeAt.begin();
+        const std::size_t older = std::lower_bound(madeAt.begin(), madeAt.end(), now - 1000) - madeAt.begin();
         EXPECT_GE(onDisk, older) << "at " << now << " ms: reads older than a second not on disk";
         EXPECT_LT(onDisk, record.entries.size()) << "at " << now << " ms";
     }

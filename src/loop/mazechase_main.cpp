@@ -1,4 +1,5 @@
 // mazechase_main.cpp -- the windowed game's command line and its hand-over to the window
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/record.h"
 #include "loop/game.h"
 #include "render/language.h"
 #include "world/numbers.h"
@@ -24,7 +26,7 @@ constexpr const char* kUsage =
     "started with --lang en, which shows every text in English.\n"
     "\n"
     "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--help]\n"
-    "                 [--version]\n"
+    "                 [--version] [--record FILE | --replay FILE]\n"
     "  --seed N      play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
     "  --tick-ms N   how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
     "                the robot steps every 6 ticks, so a smaller N makes it faster and a larger\n"
@@ -34,6 +36,10 @@ constexpr const char* kUsage =
     "  --scale N     open the window at N times the frame's size (1 to 16) when that fits the\n"
     "                screen; without it, the largest whole scale that fits\n"
     "  --fullscreen  start in fullscreen\n"
+    "  --record FILE write the games as they are played to FILE, a record that mazesim --replay\n"
+    "                and mazechase --replay play again exactly\n"
+    "  --replay FILE show the record FILE at its own pace (the keyboard is not read); the\n"
+    "                program ends with status 0 at the record's end\n"
     "  --help        show this text (also -h)\n"
     "  --version     show the version (also -v)\n"
     "\n"
@@ -56,8 +62,37 @@ constexpr const char* kUsage =
 
 constexpr std::int64_t kMaxScale = 16;
 
+// What the game thread is handed: the run, and the record it writes or plays.
+struct Play {
+    GameOptions options;
+    std::FILE* record;  // --record: open for writing; else null
+    kit::RecordHeader header;
+    const kit::Record* replay;  // --replay: read whole; else null
+    const char* replayPath;
+};
+
+// The end of a replay ends the program: status 0 at the record's end, 2 with
+// one line when the game read otherwise than recorded.
+void replayEnded(void* ctx, const kit::ReplayState* state) {
+    if (state->ended == 2) {
+        std::fprintf(stderr, "mazechase: %s:%lld: %s (a record of another version, or a damaged one)\n",
+                     static_cast<const Play*>(ctx)->replayPath, static_cast<long long>(state->line),
+                     state->reason);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(state->ended == 2 ? 2 : 0);
+}
+
 int playGames(void* arg) {
-    return runGames(static_cast<const GameOptions*>(arg));
+    Play* play = static_cast<Play*>(arg);
+    // The backend is the window's by now: the recorder and the replay sit in front of it.
+    if (play->record != nullptr && kit::startRecording(play->record, &play->header) != 0) {
+        std::fprintf(stderr, "mazechase: cannot write the record: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (play->replay != nullptr) kit::startReplay(play->replay, 1, replayEnded, play);
+    return runGames(&play->options);
 }
 
 }  // namespace
@@ -65,6 +100,9 @@ int playGames(void* arg) {
 int main(int argc, char** argv) {
     std::set_new_handler(outOfMemory);
     GameOptions options{0, 0, nullptr, kDefaultTickMs};
+    const char* recordPath = nullptr;
+    const char* replayPath = nullptr;
+    bool hasTickMs = false;
     kit::WindowOptions window{0, 0};
     std::string ignored;
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +144,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.tickMs = static_cast<std::int32_t>(ms);
+            hasTickMs = true;
             ++i;
             continue;
         }
@@ -116,6 +155,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ++i;
+            continue;
+        }
+        if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "mazechase: %s needs a file\n", arg);
+                return 2;
+            }
+            (std::strcmp(arg, "--record") == 0 ? recordPath : replayPath) = argv[++i];
             continue;
         }
         if (std::strcmp(arg, "--fullscreen") == 0) {
@@ -139,6 +186,56 @@ int main(int argc, char** argv) {
         ignored += "'";
     }
     if (!ignored.empty()) std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", ignored.c_str());
+    Play play{options, nullptr, {}, nullptr, replayPath};
+    kit::Record replay;
+    if (replayPath != nullptr) {
+        if (recordPath != nullptr || options.hasSeed || hasTickMs) {
+            std::fprintf(
+                stderr,
+                "mazechase: --replay takes the seed and the pace from the record; %s cannot go with it\n",
+                recordPath != nullptr ? "--record"
+                : options.hasSeed     ? "--seed"
+                                      : "--tick-ms");
+            return 2;
+        }
+        kit::RecordError error;
+        if (!kit::readRecordFile(replayPath, &replay, &error)) {
+            if (error.line == 0) {
+                std::fprintf(stderr, "mazechase: cannot read record %s: %s\n", replayPath,
+                             error.reason.c_str());
+            } else {
+                std::fprintf(stderr, "mazechase: %s:%lld: %s\n", replayPath,
+                             static_cast<long long>(error.line), error.reason.c_str());
+            }
+            return 2;
+        }
+        if (replay.header.program != kVersion) {
+            std::fprintf(stderr,
+                         "mazechase: %s:1: recorded by version %s, and this is %s (a run replays only on its "
+                         "own version)\n",
+                         replayPath, replay.header.program.c_str(), kVersion);
+            return 2;
+        }
+        play.options.hasSeed = 1;
+        play.options.seed = replay.header.seed;
+        play.options.tickMs = replay.header.tickMs;
+        play.replay = &replay;
+    }
+    if (recordPath != nullptr) {
+        // The seed the clock would give is taken now, so that the record can name it.
+        if (!play.options.hasSeed) {
+            play.options.hasSeed = 1;
+            play.options.seed = static_cast<std::uint32_t>(kit::time());
+        }
+        play.header.program = kVersion;
+        play.header.seed = play.options.seed;
+        play.header.tickMs = play.options.tickMs;
+        play.record = std::fopen(recordPath, "wb");
+        if (play.record == nullptr) {
+            std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", recordPath, std::strerror(errno));
+            return 2;
+        }
+    }
     kit::setWindowOptions(&window);
-    return kit::runWindowed(playGames, &options, "mazechase");
+    return kit::runWindowed(playGames, &play, "mazechase");
 }

@@ -1,0 +1,156 @@
+# replay_e2e.py -- a game won and one lost in the real window, recorded, then replayed by mazesim and by mazechase
+#
+# The window's own frames, grabbed while the player stands still, must each
+# equal mazesim's frame at some tick of the replay near the grab's time
+# (sparkles and all), and the replayed trace must hold the win and the loss.
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from play_e2e import wait_for, player_at  # noqa: E402
+from pngread import read_png  # noqa: E402
+from routes import COLS, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, item_free_seed  # noqa: E402
+from xsession import XSession, count_colour  # noqa: E402
+
+MAZECHASE = os.environ['MAZECHASE']
+MAZESIM = os.environ['MAZESIM']
+
+
+def grab_rgb(raw):
+    width, height, stride, data = raw
+    return width, height, [bytes(b for x in range(width) for b in (data[y * stride + 4 * x + 2],
+                                                                     data[y * stride + 4 * x + 1],
+                                                                     data[y * stride + 4 * x]))
+                           for y in range(height)]
+
+
+def png_rgb(path):
+    w, h, rows = read_png(path)
+    return w, h, [bytes(c for px in row for c in px) for row in rows]
+
+
+def ticks_of(record):
+    """The replay's tick records, in order."""
+    out = subprocess.run([MAZESIM, '--replay', record, '--trace', '-'], check=True, capture_output=True,
+                         text=True, timeout=120).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+def match_tick(record, records, at_ms, grab, work, slack=600):
+    """The number of the tick (over the run) whose frame equals grab, among
+    the ticks whose clock lies within slack ms of at_ms; None when none does."""
+    ticks = [r for r in records if r['type'] == 'tick']
+    near = sorted((abs(r['t'] - at_ms), n + 1) for n, r in enumerate(ticks) if abs(r['t'] - at_ms) <= slack)
+    png = os.path.join(work, 'tick.png')
+    for _, n in near:
+        subprocess.run([MAZESIM, '--replay', record, '--ticks', str(n), '--png', png], check=True, timeout=60)
+        if png_rgb(png) == grab:
+            return n
+    return None
+
+
+def grab_still(session, win, start, grabs):
+    """Grabs the window while the player waits, with the time since the start."""
+    at = (time.monotonic() - start) * 1000
+    grabs.append((at, grab_rgb(session.grab_raw(win))))
+
+
+def main():
+    work = tempfile.mkdtemp(prefix='replay_e2e.')
+    record = os.path.join(work, 'game.rec')
+    session = XSession()
+    try:
+        seed, keys = item_free_seed()
+        start = time.monotonic()
+        proc = subprocess.Popen([MAZECHASE, '--seed', str(seed), '--scale', '1', '--record', record],
+                                env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        win = session.find_window('mazechase', proc.pid)
+        session.xdotool('windowfocus', '--sync', str(win.id))
+        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+            raise AssertionError('the first frame never showed the player on the entrance')
+        grabs = []
+        time.sleep(0.7)
+        grab_still(session, win, start, grabs)
+
+        # A win along an item-free route, its flash, the next game.
+        baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
+        session.xdotool('type', '--delay', '45', keys)
+        if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+            raise AssertionError('seed %d: no win message' % seed)
+        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
+                        10):
+            raise AssertionError('the next game did not begin after the win')
+        time.sleep(0.5)
+        grab_still(session, win, start, grabs)
+
+        # One move, then the robot comes and catches the player.
+        baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
+        # The entrance opens to the right or downwards: one of the two moves.
+        session.xdotool('type', '--delay', '200', 'ds')
+        if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+            raise AssertionError('no lose message')
+        if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
+                        and player_at(raw, 0, 0), 10):
+            raise AssertionError('the next game did not begin after the loss')
+        time.sleep(0.5)
+        grab_still(session, win, start, grabs)
+        # The record on disk lags the game by at most a second.
+        time.sleep(1.5)
+        session.delete_window(win)
+        if proc.wait(timeout=10) != 0:
+            raise AssertionError('the recording game ended with status %d: %s' % (proc.returncode,
+                                                                                 proc.stderr.read()))
+        recorded_ms = (time.monotonic() - start) * 1000
+
+        records = ticks_of(record)
+        ends = [r['end'] for r in records if r['type'] == 'tick' and r['end'] is not None]
+        if ends[:2] != ['won', 'lost'] and ends[:2] != [1, 2]:
+            raise AssertionError('the replay does not win and then lose: %r' % ends)
+        games = sum(1 for r in records if r['type'] == 'game')
+        if games != 3:
+            raise AssertionError('the replay holds %d games, not 3' % games)
+        for at, grab in grabs:
+            n = match_tick(record, records, at, grab, work)
+            if n is None:
+                raise AssertionError('the window frame grabbed at %d ms is no frame of the replay near it' % at)
+            print('window frame at %d ms = replay tick %d' % (at, n))
+
+        # The same record in a second window: it plays at its own pace and
+        # ends by itself with status 0.
+        start = time.monotonic()
+        proc = subprocess.Popen([MAZECHASE, '--scale', '1', '--replay', record], env=session.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        win = session.find_window('mazechase', proc.pid)
+        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+            raise AssertionError('the replay never showed the player on the entrance')
+        time.sleep(0.7)
+        replay_grabs = []
+        grab_still(session, win, start, replay_grabs)
+        # Keys typed at the replay's window change nothing.
+        session.xdotool('windowfocus', '--sync', str(win.id))
+        session.xdotool('type', '--delay', '20', 'ssssdddd')
+        try:
+            status = proc.wait(timeout=recorded_ms / 1000 + 60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise AssertionError('the replay did not end at the record\'s end')
+        took = (time.monotonic() - start) * 1000
+        if status != 0:
+            raise AssertionError('the replay ended with status %d: %s' % (status, proc.stderr.read()))
+        last = [r for r in records if r['type'] == 'tick'][-1]['t']
+        if took < last:
+            raise AssertionError('the replay took %d ms, faster than the record\'s %d ms' % (took, last))
+        at, grab = replay_grabs[0]
+        if match_tick(record, records, at, grab, work, slack=1500) is None:
+            raise AssertionError('the replay window\'s frame at %d ms is no frame of the record near it' % at)
+        print('replayed in the window in %d ms (the record: %d ms)' % (took, last))
+    finally:
+        session.close()
+
+
+if __name__ == '__main__':
+    main()
