@@ -75,6 +75,13 @@ def case_node_mazesim(work):
     bad_keys = os.path.join(work, 'bad.keys')
     with open(bad_keys, 'w') as f:
         f.write('100 d\nnot a key line\n')
+    # A record made natively, and a damaged copy, replayed by both.
+    record = os.path.join(work, 'native.rec')
+    run([MAZESIM, '--seed', '11', '--keys', os.path.join(GOLDEN, 'seed11-paced.keys'), '--games', '1',
+         '--record', record], work)
+    damaged = os.path.join(work, 'damaged.rec')
+    with open(record, 'rb') as f, open(damaged, 'wb') as g:
+        g.write(f.read().replace(b' . ', b' 5 ', 1))
     runs = []
     for name, seed, games, keys, pace in golden_cases():
         runs.append(('golden ' + name, ['--seed', seed, '--keys', os.path.join(GOLDEN, keys), '--games', games,
@@ -92,6 +99,10 @@ def case_node_mazesim(work):
         ('bad seed', ['--seed', '12x', '--ticks', '1']),
         ('no limit', ['--seed', '1']),
         ('help', ['--help']),
+        ('replay of a native record', ['--replay', record, '--trace', '-', '--png', 'OUT']),
+        ('replay of a damaged record', ['--replay', damaged, '--trace', '-']),
+        ('record written', ['--seed', '11', '--keys', os.path.join(GOLDEN, 'seed11-paced.keys'), '--games', '1',
+                            '--record', 'OUT']),
     ]
     for name, args in runs:
         outs = []
@@ -111,6 +122,9 @@ def case_node_mazesim(work):
                 raise AssertionError('%s: the traces differ' % name)
             if open(f1, 'rb').read() != open(os.path.join(GOLDEN, name[len('golden '):] + '.jsonl'), 'rb').read():
                 raise AssertionError('%s: the native trace is not the golden one' % name)
+        elif 'OUT' in args and name == 'record written':
+            if open(f1, 'rb').read() != open(f2, 'rb').read() or open(f1, 'rb').read() != open(record, 'rb').read():
+                raise AssertionError('%s: the records differ' % name)
         elif 'OUT' in args:
             check_png_chunks(f2)
             if pngread.read_png(f1) != pngread.read_png(f2):

@@ -111,6 +111,21 @@ else
     fail "the CR LF key script's trace differs from its LF twin's"
 fi
 
+# ---- records: written on one, replayed on the other to the same trace ----------------
+rec=(--seed 11 --keys "$golden/seed11-paced.keys" --games 1)
+timeout 120 "$sim" "${rec[@]}" --record "$work/linux.rec" --trace "$work/played.jsonl"
+winsim "${rec[@]}" --record "$work/win.rec"
+sed 's/$/\r/' "$work/linux.rec" >"$work/crlf.rec"
+winsim --replay "$work/linux.rec" --trace "$work/win-replay.jsonl"
+winsim --replay "$work/crlf.rec" --trace "$work/win-crlf-replay.jsonl"
+timeout 120 "$sim" --replay "$work/win.rec" --trace "$work/linux-replay.jsonl"
+if cmp -s "$work/linux.rec" "$work/win.rec" && cmp -s "$work/played.jsonl" "$work/win-replay.jsonl" &&
+    cmp -s "$work/played.jsonl" "$work/win-crlf-replay.jsonl" && cmp -s "$work/played.jsonl" "$work/linux-replay.jsonl"; then
+    pass "a record made on either replays on the other (LF or CR LF) to the played trace"
+else
+    fail "records across the two differ: $(cmp "$work/linux.rec" "$work/win.rec" 2>&1; cmp "$work/played.jsonl" "$work/win-replay.jsonl" 2>&1; cmp "$work/played.jsonl" "$work/linux-replay.jsonl" 2>&1)"
+fi
+
 # ---- errors: the same message and status ------------------------------------------
 printf '0 d\n# a comment\n\n40 s\n30 a\n' >"$work/decreasing.keys"
 printf '0 d\r\n5 s\r\r\n' >"$work/two-crs.keys"
