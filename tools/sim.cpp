@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "animation.h"
 #include "keyscript.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
     "               [--png FILE] [--png-at MS] [--lang zh|en] [--record FILE]\n"
-    "       mazesim --replay FILE [--games G] [--ticks T] [--trace FILE|-] [--png FILE]\n"
+    "               [--apng FILE [--apng-from T] [--apng-to T]]\n"
+    "       mazesim --replay FILE [--games G] [--ticks T] [--trace FILE|-] [--png FILE] [--apng FILE ...]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
     "  --seed N        seed of the random sequence, 0 to 4294967295 (required)\n"
     "  --keys FILE     key script, one \"T C\" line per typed key (time in ms, character)\n"
@@ -39,6 +41,10 @@ constexpr const char* kUsage =
     "  --lang L        the language of the texts drawn: zh Chinese (the default) or en English;\n"
     "                  the trace is the same in both\n"
     "  --record FILE   write the run's clock reads and keys as a record that --replay plays\n"
+    "  --apng FILE     write the frames shown as an animated PNG: at most 25 a second, each\n"
+    "                  lasting as long as it was on screen\n"
+    "  --apng-from T   the animation begins at T ms of the game clock (default 0)\n"
+    "  --apng-to T     the animation ends at T ms of the game clock (default: the run's end)\n"
     "  --replay FILE   play a record (mazechase --record): its seed, pace, clock and keys; without\n"
     "                  --games or --ticks it plays to the record's last whole line\n"
     "  --help          show this text\n"
@@ -60,6 +66,9 @@ struct Options {
     Language language = Language::kChinese;
     const char* record = nullptr;
     const char* replay = nullptr;
+    const char* apng = nullptr;
+    std::int64_t apngFrom = -1;  // -1: not given
+    std::int64_t apngTo = -1;
 };
 
 // The observer: writes the records and stops the run at its limit, or at
@@ -134,7 +143,11 @@ struct Outputs {
     OutputFile trace;
     OutputFile png;
     OutputFile record;
+    OutputFile apng;
+    FrameTap tap;
     ~Outputs() {
+        dropFrameTap(&tap);
+        discardOutput(&apng);
         discardOutput(&trace);
         discardOutput(&png);
         discardOutput(&record);
@@ -151,7 +164,7 @@ struct Shot {
 
 void keepShot(void* ctx, const kit::IMAGE* surface) {
     Shot* shot = static_cast<Shot*>(ctx);
-    shot->passed = shot->passed || kit::clock() > shot->at;
+    shot->passed = shot->passed || kit::observedClock() > shot->at;
     if (shot->passed) return;
     if (shot->image == nullptr) shot->image = new kit::IMAGE(surface->getwidth(), surface->getheight());
     *shot->image = *surface;
@@ -205,8 +218,9 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             std::fputs(kUsage, out);
             return 0;
         }
-        const char* names[] = {"--seed",  "--keys", "--games",  "--ticks", "--tick-ms",
-                               "--trace", "--png",  "--png-at", "--lang", "--record", "--replay"};
+        const char* names[] = {"--seed",   "--keys",   "--games", "--ticks",     "--tick-ms",
+                               "--trace",  "--png",    "--png-at", "--lang",     "--record",
+                               "--replay", "--apng",   "--apng-from", "--apng-to"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -250,6 +264,14 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
             options.trace = value;
+        } else if (std::strcmp(arg, "--apng-from") == 0 || std::strcmp(arg, "--apng-to") == 0) {
+            if (!parseDecimal(value, 0, INT32_MAX, &number)) {
+                return fail(err, std::string(arg) + " wants a whole number 0 to 2147483647 (ms), not '" +
+                                     value + "'");
+            }
+            (std::strcmp(arg, "--apng-from") == 0 ? options.apngFrom : options.apngTo) = number;
+        } else if (std::strcmp(arg, "--apng") == 0) {
+            options.apng = value;
         } else if (std::strcmp(arg, "--record") == 0) {
             options.record = value;
         } else if (std::strcmp(arg, "--replay") == 0) {
@@ -257,6 +279,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         } else {
             options.png = value;
         }
+    }
+    if (options.apng != nullptr && options.pngAt >= 0) {
+        return fail(err, "--png-at and --apng both take the frames shown: give one of them");
+    }
+    if (options.apng == nullptr && (options.apngFrom >= 0 || options.apngTo >= 0)) {
+        return fail(err, "--apng-from and --apng-to cut the animation of --apng, which is not given");
+    }
+    if (options.apngFrom >= 0 && options.apngTo >= 0 && options.apngTo <= options.apngFrom) {
+        return fail(err, "--apng-to must come after --apng-from");
     }
     kit::Record record;
     if (options.replay != nullptr) {
@@ -290,6 +321,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         {"--png", options.png, options.png != nullptr},
         {"--record", recordPath(options.record), options.record != nullptr},
         {"--replay", options.replay, options.replay != nullptr},
+        {"--apng", options.apng, options.apng != nullptr},
     };
     constexpr int kNamed = sizeof named / sizeof named[0];
     for (int i = 0; i < kNamed; ++i) {
@@ -363,6 +395,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         if (written != 0)
             return fail(err, std::string("cannot write record ") + options.record + ": " + reason(written));
     }
+    if (options.apng != nullptr) {
+        const int error = prepareOutput(&outputs.apng, options.apng, false, out);
+        if (error != 0)
+            return fail(err, std::string("cannot write APNG ") + options.apng + ": " + reason(error));
+        startFrameTap(&outputs.tap, options.apngFrom < 0 ? 0 : options.apngFrom, options.apngTo);
+    }
     if (options.trace != nullptr) {
         const int error = prepareOutput(&outputs.trace, options.trace, true, out);
         if (error != 0)
@@ -382,7 +420,13 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     runGames(&game);
     kit::setPresentHook(nullptr, nullptr);
     const std::unique_ptr<kit::IMAGE> shown(shot.image);
+    const std::int64_t endMs = static_cast<std::uint32_t>(kit::observedClock());
     kit::stopReplay();
+    if (options.apng != nullptr && !finishFrameTap(&outputs.tap, endMs, outputs.apng.writePath.c_str())) {
+        return fail(err, std::string("cannot write APNG ") + options.apng + ": " +
+                             (errno == EINVAL ? std::string("no frame was shown between the times asked for")
+                                              : reason(errno)));
+    }
     if (options.record != nullptr) {
         const int error = kit::flushRecording();
         kit::stopRecording();
@@ -413,6 +457,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             const int error = place ? placeOutput(&outputs.png) : finishOutput(&outputs.png);
             if (error != 0)
                 return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
+        }
+        if (options.apng != nullptr) {
+            const int error = place ? placeOutput(&outputs.apng) : finishOutput(&outputs.apng);
+            if (error != 0)
+                return fail(err, std::string("cannot write APNG ") + options.apng + ": " + reason(error));
         }
         if (options.record != nullptr) {
             const int error = place ? placeOutput(&outputs.record) : finishOutput(&outputs.record);

@@ -1,4 +1,5 @@
-// png.cpp -- writes an image as an RGB PNG file with the kit's own small deflate encoder
+// png.cpp -- writes an image as an RGB PNG file, or frames as an animated one, with the kit's own small
+// deflate encoder
 //
 // The same bytes on every platform and no image library to port: rows are
 // filtered (None, Sub or Up, whichever gives the smallest sum, as usual),
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/apng.h"
 #include "kit/kit.h"
 
 namespace kit {
@@ -182,21 +184,15 @@ void chunk(Bytes* out, const char* type, const Bytes& body) {
     put32(out, crc32(out->data() + start, out->size() - start));
 }
 
-// The image's rows, each behind the filter byte that suits it best.
-Bytes filteredRows(const IMAGE* image) {
-    const int w = image->getwidth();
-    const int h = image->getheight();
-    const std::size_t stride = static_cast<std::size_t>(w) * 3;
+// h rows of stride bytes, each filled by fill(y, line) and put behind the
+// filter byte that suits it best; bpp bytes make a pixel.
+template <class Fill>
+Bytes filtered(std::size_t stride, int h, std::size_t bpp, Fill fill) {
     Bytes rows;
     rows.reserve((stride + 1) * h);
     Bytes line(stride), above(stride, 0), sub(stride), up(stride);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = image->at(x, y);
-            line[3 * x] = static_cast<std::uint8_t>(p & 0xFF);
-            line[3 * x + 1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
-            line[3 * x + 2] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
-        }
+        fill(y, line.data());
         // The usual choice: the smallest sum of the bytes read as signed.
         auto cost = [](const Bytes& b) {
             long s = 0;
@@ -204,7 +200,7 @@ Bytes filteredRows(const IMAGE* image) {
             return s;
         };
         for (std::size_t i = 0; i < stride; ++i) {
-            sub[i] = static_cast<std::uint8_t>(line[i] - (i >= 3 ? line[i - 3] : 0));
+            sub[i] = static_cast<std::uint8_t>(line[i] - (i >= bpp ? line[i - bpp] : 0));
             up[i] = static_cast<std::uint8_t>(line[i] - above[i]);
         }
         const long cNone = cost(line), cSub = cost(sub), cUp = cost(up);
@@ -219,21 +215,21 @@ Bytes filteredRows(const IMAGE* image) {
     return rows;
 }
 
-}  // namespace
+// The image's rows as RGB.
+Bytes filteredRows(const IMAGE* image) {
+    const int w = image->getwidth();
+    return filtered(static_cast<std::size_t>(w) * 3, image->getheight(), 3, [&](int y, std::uint8_t* line) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = image->at(x, y);
+            line[3 * x] = static_cast<std::uint8_t>(p & 0xFF);
+            line[3 * x + 1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+            line[3 * x + 2] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+        }
+    });
+}
 
-int writePng(const IMAGE* image, const char* path) {
-    if (image == nullptr || path == nullptr || image->getwidth() <= 0 || image->getheight() <= 0) {
-        errno = EINVAL;
-        return 0;
-    }
-    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    put32(&header, static_cast<std::uint32_t>(image->getwidth()));
-    put32(&header, static_cast<std::uint32_t>(image->getheight()));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
-    chunk(&file, "IHDR", header);
-    chunk(&file, "IDAT", deflate(filteredRows(image)));
-    chunk(&file, "IEND", {});
+// Writes bytes to path; 1, or 0 with errno set to the first failure's reason.
+int writeBytes(const Bytes& file, const char* path) {
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 0;
     // The first failure's reason is the one reported: a failed write or
@@ -248,6 +244,163 @@ int writePng(const IMAGE* image, const char* path) {
         return 0;
     }
     return 1;
+}
+
+void put16(Bytes* out, std::uint32_t v) {
+    out->push_back(static_cast<std::uint8_t>(v >> 8));
+    out->push_back(static_cast<std::uint8_t>(v));
+}
+
+// Writes the pending frame's chunks, lasting until endMs.
+void finishPending(Animation* a, std::int64_t endMs) {
+    if (!a->pending) return;
+    std::int64_t delay = endMs - a->pendingStart;
+    if (delay > 65535) delay = 65535;
+    if (delay < 0) delay = 0;
+    const RECT& r = a->pendingRect;
+    Bytes control;
+    put32(&control, a->sequence++);
+    put32(&control, static_cast<std::uint32_t>(r.right - r.left + 1));
+    put32(&control, static_cast<std::uint32_t>(r.bottom - r.top + 1));
+    put32(&control, static_cast<std::uint32_t>(r.left));
+    put32(&control, static_cast<std::uint32_t>(r.top));
+    put16(&control, static_cast<std::uint32_t>(delay));
+    put16(&control, 1000);
+    // The canvas is left as drawn; a later frame is drawn over it, its
+    // transparent (unchanged) pixels letting the canvas show through.
+    control.push_back(0);
+    control.push_back(a->frames == 0 ? 0 : 1);
+    if (a->frames == 0) {
+        chunk(&a->head, "fcTL", control);
+        chunk(&a->head, "IDAT", a->pendingData);
+    } else {
+        chunk(&a->later, "fcTL", control);
+        Bytes data;
+        put32(&data, a->sequence++);
+        data.insert(data.end(), a->pendingData.begin(), a->pendingData.end());
+        chunk(&a->later, "fdAT", data);
+    }
+    ++a->frames;
+    a->pending = false;
+    a->pendingData.clear();
+}
+
+// The palette index of colour c (1 up; 0 is the transparent one), added when new.
+std::uint8_t paletteIndex(Animation* a, std::uint32_t c) {
+    for (std::size_t i = 0; i < a->palette.size(); ++i) {
+        if (a->palette[i] == c) return static_cast<std::uint8_t>(i + 1);
+    }
+    if (a->palette.size() >= 255) {
+        a->tooManyColours = true;
+        return 1;
+    }
+    a->palette.push_back(c);
+    return static_cast<std::uint8_t>(a->palette.size());
+}
+
+}  // namespace
+
+void startAnimation(Animation* a, std::int32_t w, std::int32_t h) {
+    *a = Animation{};
+    a->width = w;
+    a->height = h;
+    a->canvas.assign(static_cast<std::size_t>(w) * h, 0);
+}
+
+void addAnimationFrame(Animation* a, const IMAGE* image, std::int64_t tMs) {
+    const int w = a->width;
+    const int h = a->height;
+    if (image->getwidth() != w || image->getheight() != h) return;
+    const bool first = a->frames == 0 && !a->pending;
+    RECT r{w, h, -1, -1};
+    if (first) {
+        r = RECT{0, 0, w - 1, h - 1};
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* row = image->pixels() + static_cast<std::size_t>(y) * w;
+            const std::uint32_t* old = a->canvas.data() + static_cast<std::size_t>(y) * w;
+            int x = 0;
+            while (x < w && row[x] == old[x]) ++x;
+            if (x == w) continue;
+            int right = w - 1;
+            while (row[right] == old[right]) --right;
+            r.left = std::min(r.left, x);
+            r.right = std::max(r.right, right);
+            r.top = std::min(r.top, y);
+            r.bottom = y;
+        }
+        if (r.right < 0) return;  // nothing changed: the frame before lasts on
+    }
+    finishPending(a, tMs);
+    const int rw = r.right - r.left + 1;
+    a->pendingData = deflate(
+        filtered(static_cast<std::size_t>(rw), r.bottom - r.top + 1, 1, [&](int y, std::uint8_t* line) {
+            const std::size_t at = static_cast<std::size_t>(r.top + y) * w + r.left;
+            const std::uint32_t* row = image->pixels() + at;
+            std::uint32_t* old = a->canvas.data() + at;
+            for (int x = 0; x < rw; ++x) {
+                const std::uint32_t c = row[x] & 0xFFFFFFu;
+                line[x] = !first && c == old[x] ? 0 : paletteIndex(a, c);
+                old[x] = c;
+            }
+        }));
+    a->pending = true;
+    a->pendingRect = r;
+    a->pendingStart = tMs;
+}
+
+std::uint32_t animationFrames(const Animation* a) {
+    return a->frames + (a->pending ? 1 : 0);
+}
+
+int writeAnimation(Animation* a, std::int64_t endMs, const char* path) {
+    if (animationFrames(a) == 0 || path == nullptr) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (a->tooManyColours) {
+        errno = ERANGE;
+        return 0;
+    }
+    if (a->pending) finishPending(a, std::max(endMs, a->pendingStart + 10));
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(&header, static_cast<std::uint32_t>(a->width));
+    put32(&header, static_cast<std::uint32_t>(a->height));
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices
+    chunk(&file, "IHDR", header);
+    Bytes control;
+    put32(&control, a->frames);
+    put32(&control, 0);  // played in a loop
+    chunk(&file, "acTL", control);
+    Bytes palette = {0, 0, 0};
+    for (std::uint32_t c : a->palette) {
+        palette.insert(palette.end(),
+                       {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                        static_cast<std::uint8_t>((c >> 16) & 0xFF)});
+    }
+    chunk(&file, "PLTE", palette);
+    chunk(&file, "tRNS", {0});  // index 0 transparent, every other opaque
+    file.insert(file.end(), a->head.begin(), a->head.end());
+    file.insert(file.end(), a->later.begin(), a->later.end());
+    chunk(&file, "IEND", {});
+    return writeBytes(file, path);
+}
+
+int writePng(const IMAGE* image, const char* path) {
+    if (image == nullptr || path == nullptr || image->getwidth() <= 0 || image->getheight() <= 0) {
+        errno = EINVAL;
+        return 0;
+    }
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(&header, static_cast<std::uint32_t>(image->getwidth()));
+    put32(&header, static_cast<std::uint32_t>(image->getheight()));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
+    chunk(&file, "IHDR", header);
+    chunk(&file, "IDAT", deflate(filteredRows(image)));
+    chunk(&file, "IEND", {});
+    return writeBytes(file, path);
 }
 
 }  // namespace kit
