@@ -295,6 +295,28 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
     expectRefusal(runSim({"--replay", tempPath("none.rec"), "--ticks", "5"}), "cannot read record",
                   "missing");
     expectRefusal(runSim({"--replay", record, "--trace", record}), "name the same file", "same file");
+
+    // The animation's options.
+    const std::string apng = tempPath("refused.png");
+    struct ApngCase {
+        std::vector<std::string> args;
+        const char* mention;
+    } apngCases[] = {
+        {{"--apng-from", "100"}, "--apng-from and --apng-to cut the animation of --apng"},
+        {{"--apng", apng, "--apng-from", "500", "--apng-to", "500"}, "--apng-to must come after --apng-from"},
+        {{"--apng", apng, "--apng-to", "x"}, "--apng-to wants a whole number"},
+        {{"--apng", apng, "--apng-from", "-1"}, "--apng-from wants a whole number"},
+        {{"--apng", apng, "--trace", apng}, "name the same file"},
+        {{"--apng", apng, "--apng-from", "900000"}, "no frame was shown between the times asked for"},
+        {{"--apng", "/nonexistent/dir/a.png"}, "cannot write APNG /nonexistent/dir/a.png"},
+    };
+    for (const ApngCase& c : apngCases) {
+        std::vector<std::string> args = {"--replay", record, "--ticks", "100"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::remove(apng.c_str());
+        expectRefusal(runSim(args), c.mention, c.mention);
+        EXPECT_TRUE(readFile(apng) == "<missing>") << c.mention;
+    }
 }
 
 // The recorder keeps what the game read on disk as it goes: at every tick of

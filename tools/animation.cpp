@@ -72,6 +72,10 @@ void startFrameTap(FrameTap* tap, std::int64_t fromMs, std::int64_t toMs) {
 int finishFrameTap(FrameTap* tap, std::int64_t endMs, const char* path) {
     kit::setPresentHook(nullptr, nullptr);
     if (tap->toMs >= 0 && endMs > tap->toMs) endMs = tap->toMs;
+    if (endMs <= tap->fromMs) {
+        errno = EINVAL;  // the run ended before the animation was to begin
+        return 0;
+    }
     // The picture the run ended on gets its slot (past the run's end); in a
     // cut, a picture due only at the cut's end is left out.
     if (tap->dirty && (tap->toMs < 0 || heldAt(tap) < endMs)) {

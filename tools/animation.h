@@ -1,4 +1,5 @@
-// animation.h -- mazesim's --apng: the frames the window would have shown, at a steady rate, with their true times
+// animation.h -- mazesim's --apng: the frames the window would have shown, at a steady rate, with their true
+// times
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ struct FrameTap {
     kit::Animation animation;
     kit::IMAGE* latest = nullptr;  // the newest frame not kept yet (owned)
     std::int64_t latestMs = 0;
-    bool dirty = false;    // latest holds a frame not kept yet
-    bool kept = false;     // a frame has been kept
+    bool dirty = false;  // latest holds a frame not kept yet
+    bool kept = false;   // a frame has been kept
     std::int64_t keptMs = 0;
 };
 

@@ -1,4 +1,5 @@
-// apng.h -- beside backend.h: an animated PNG built frame by frame, by the kit's own PNG writer (src/kit/png.cpp)
+// apng.h -- beside backend.h: an animated PNG built frame by frame, by the kit's own PNG writer
+// (src/kit/png.cpp)
 //
 // The frames are stored as indices into one palette of up to 255 colours
 // (the game draws with a handful). The first is stored whole; each later one
