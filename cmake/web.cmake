@@ -45,6 +45,8 @@ function(web_page program dir)
   target_link_libraries(${program} PRIVATE mazegame)
   # EXIT_RUNTIME: a main that returns (a bad address argument) reaches the page's onExit.
   target_link_options(${program} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  # The page reads and writes the game's records in its file system (FS).
+  target_link_options(${program} PRIVATE -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS)
   set(icons "")
   foreach(size ${WEB_ICON_SIZES})
     add_custom_command(OUTPUT ${dir}/icons/mazechase-${size}.png

@@ -257,6 +257,66 @@ def case_win(ctx):
     return 'seed %d won with %d keys, then the next game' % (seed, len(keys))
 
 
+def case_record_replay(ctx):
+    """?record=1 records a won game that native mazesim replays to its win;
+    ?replay= plays a native record on the canvas to its end; a record on
+    another server is refused."""
+    seed, keys = item_free_seed()
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.goto('%s/?seed=%d&record=1' % (ctx.base, seed))
+    if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+        raise AssertionError('no frame within 20 s; page said %s' % page.errors())
+    if page.eval("document.getElementById('save-record').hidden"):
+        raise AssertionError('no link to save the recording')
+    baseline = count_colour(page, YELLOW, WIN_BOX)
+    type_keys(page, keys)
+    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+        raise AssertionError('seed %d: no win message' % seed)
+    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
+        raise AssertionError('the next game did not begin after the win')
+    time.sleep(1.5)  # what was read is in the file within a second
+    text = page.eval("Module.FS.readFile('/mazechase.rec', {encoding: 'utf8'})")
+    page.send('Page.close')
+    recorded = os.path.join(ctx.work, 'page.rec')
+    with open(recorded, 'w') as f:
+        f.write(text)
+    if ' seed=%d tick-ms=30' % seed not in text.splitlines()[0]:
+        raise AssertionError('the header is %r' % text.splitlines()[0])
+    out = subprocess.run([MAZESIM, '--replay', recorded, '--trace', '-'], capture_output=True, text=True,
+                         timeout=RUN_TIMEOUT_S)
+    if out.returncode != 0 or '"end":"won"' not in out.stdout and '"end":1' not in out.stdout:
+        raise AssertionError('native mazesim does not replay the page\'s record to its win: %s' % out.stderr)
+
+    native = os.path.join(SITE, 'e2e-native.rec')
+    subprocess.run([MAZESIM, '--seed', '3', '--keys', os.path.join(GOLDEN, 'seed42.keys'), '--ticks', '120',
+                    '--record', native], check=True, timeout=RUN_TIMEOUT_S)
+    try:
+        page = ctx.browser.page()
+        ctx.pages.append(page)
+        start = time.time()
+        page.goto('%s/?replay=e2e-native.rec' % ctx.base)
+        if not page.wait_for("document.getElementById('message').textContent.indexOf('recording has ended') >= 0",
+                             30):
+            raise AssertionError('the replay did not end; page said %s, %r' % (
+                page.errors(), page.eval("document.getElementById('message').textContent")))
+        took = time.time() - start
+        if took < 120 * 0.03 or page.eval('Module.mazeFrames') < 100:
+            raise AssertionError('the replay of 3.6 s took %.1f s with %d frames' % (took, page.eval('Module.mazeFrames')))
+        page.send('Page.close')
+    finally:
+        os.remove(native)
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.goto('%s/?replay=%s' % (ctx.base, 'http://192.0.2.1/x.rec'))
+    if not page.wait_for("document.getElementById('message').textContent.indexOf('only from this server') >= 0",
+                         10):
+        raise AssertionError('a record of another server was not refused')
+    page.send('Page.close')
+    return 'the page\'s record of seed %d replays natively to its win; a native record plays on the page in %.1f s' % (
+        seed, took)
+
+
 def case_lose(ctx):
     """One move and a wait loses: the lose flash, then the next game."""
     seed = 3
@@ -740,7 +800,8 @@ def main():
         ctx.browser = cdp.Browser(1280, 1100)
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
-                       case_language_switch, case_bad_address, case_fit, case_scaled, *web_phone.CASES):
+                       case_language_switch, case_bad_address, case_fit, case_scaled, case_record_replay,
+                       *web_phone.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
