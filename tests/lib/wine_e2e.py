@@ -322,7 +322,10 @@ def play_to_win(session, tmp, arrows=False):
     seed, keys = item_free_seed()
     how = 'the arrow keys' if arrows else 'typing'
     frame, _skip = reference(seed, tmp)
-    proc, win = launch(session, seed)
+    # The game is recorded (Wine's Z: drive is the Linux root), and the
+    # record replays on Linux to the win.
+    record = os.path.join(tmp, 'wine.rec')
+    proc, win = launch(session, seed, ['--record', 'Z:' + record])
     try:
         client = client_of(session, proc, win, frame)
         if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
@@ -341,11 +344,17 @@ def play_to_win(session, tmp, arrows=False):
                         10):
             raise AssertionError('seed %d: the next game did not begin after the win' % seed)
         print('seed %d: the next game began' % seed)
+        time.sleep(1.5)  # what was read is in the record within a second
         close_timed(session, proc, win, 'after the win by %s' % how)
         proc.err_file.seek(0)
         said = proc.err_file.read().decode(errors='replace').strip()
         if said:
             raise AssertionError('with no gamepad the game printed: %s' % said)
+        out = subprocess.run([MAZESIM, '--replay', record, '--trace', '-'], capture_output=True, text=True,
+                             timeout=120)
+        if out.returncode != 0 or '"end":"won"' not in out.stdout and '"end":1' not in out.stdout:
+            raise AssertionError('the Windows record does not replay on Linux to the win: %s' % out.stderr.strip())
+        print('seed %d: the record made under Wine replays on Linux to the win' % seed)
     finally:
         if proc.poll() is None:
             proc.kill()
