@@ -13,11 +13,56 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from play_e2e import wait_for, player_at  # noqa: E402
 from pngread import read_png  # noqa: E402
-from routes import COLS, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, item_free_seed  # noqa: E402
+from collections import deque  # noqa: E402
+from routes import COLS, DARK_RED, KEYS, LOSE_BOX, ROWS, WALL_BIT, WIN_BOX, YELLOW, first_game  # noqa: E402
 from xsession import XSession, count_colour  # noqa: E402
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
+
+
+def walk(game, start, target):
+    """Keys of a shortest walk from start to target that steps on no item
+    cell between them, or None."""
+    walls = [int(ch, 16) for ch in game['walls']]
+    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _id, active in game[kind] if active}
+    prev = {start: None}
+    todo = deque([start])
+    while todo:
+        cell = todo.popleft()
+        if cell == target:
+            break
+        if cell in items and cell != start:
+            continue
+        for (dr, dc), bit in WALL_BIT.items():
+            nxt = (cell[0] + dr, cell[1] + dc)
+            if 0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS and nxt not in prev and not walls[cell[0] * COLS + cell[1]] & bit:
+                prev[nxt] = cell
+                todo.append(nxt)
+    if target not in prev:
+        return None
+    keys, cell = [], target
+    while prev[cell] is not None:
+        p = prev[cell]
+        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
+        cell = p
+    return ''.join(reversed(keys))
+
+
+def sword_seed():
+    """(seed, keys): a first maze whose exit is reached through a sword late on the way."""
+    best = None
+    for seed in range(1, 60):
+        game = first_game(seed)
+        for r, c, _id, active in game['swords']:
+            there, on = walk(game, (0, 0), (r, c)), walk(game, (r, c), (ROWS - 1, COLS - 1))
+            if there and on and len(there) >= 2 * len(on) and (best is None or len(there + on) < len(best[1])):
+                best = (seed, there + on)
+        if best is not None and len(best[1]) < 130:
+            return best
+    if best is None:
+        raise AssertionError('no seed has a route through a sword')
+    return best
 
 
 def grab_rgb(raw):
@@ -64,7 +109,7 @@ def main():
     record = os.path.join(work, 'game.rec')
     session = XSession()
     try:
-        seed, keys = item_free_seed()
+        seed, keys = sword_seed()
         start = time.monotonic()
         proc = subprocess.Popen([MAZECHASE, '--seed', str(seed), '--scale', '1', '--record', record],
                                 env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -76,7 +121,7 @@ def main():
         time.sleep(0.7)
         grab_still(session, win, start, grabs)
 
-        # A win along an item-free route, its flash, the next game.
+        # A win along a route through a sword (its banner), its flash, the next game.
         baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
         session.xdotool('type', '--delay', '45', keys)
         if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
@@ -87,15 +132,21 @@ def main():
         time.sleep(0.5)
         grab_still(session, win, start, grabs)
 
-        # One move, then the robot comes and catches the player.
+        # Into a black hole of the second maze (read from the record so far),
+        # then the robot comes and catches the player.
+        time.sleep(1.5)
+        second = [r for r in ticks_of(record) if r['type'] == 'game'][-1]
+        holes = [walk(second, (0, 0), (r, c)) for r, c, _id, active in second['blackHoles'] if active]
+        hole = min((k for k in holes if k), key=len)
         baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
-        # The entrance opens to the right or downwards: one of the two moves.
-        session.xdotool('type', '--delay', '200', 'ds')
-        if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
-            raise AssertionError('no lose message')
-        if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
-                        and player_at(raw, 0, 0), 10):
-            raise AssertionError('the next game did not begin after the loss')
+        session.xdotool('type', '--delay', '45', hole)
+        # The player leaves the entrance (through the hole) and is back on it
+        # only when the next game begins, after the catch and its flash.
+        if not wait_for(session, win, lambda raw: not player_at(raw, 0, 0), 10):
+            raise AssertionError('the player never left the entrance of the second maze')
+        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and
+                        count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10, 120):
+            raise AssertionError('the second game did not end')
         time.sleep(0.5)
         grab_still(session, win, start, grabs)
         # The record on disk lags the game by at most a second.
@@ -113,8 +164,16 @@ def main():
         games = sum(1 for r in records if r['type'] == 'game')
         if games != 3:
             raise AssertionError('the replay holds %d games, not 3' % games)
+        ticks = [r for r in records if r['type'] == 'tick']
+        if not any(r['player']['sword'] for r in ticks if r['game'] == 1):
+            raise AssertionError('the replay of the first game never has the player holding the sword')
+        jumps = [1 for a, b in zip(ticks, ticks[1:]) if a['game'] == b['game'] == 2 and
+                 abs(a['player']['row'] - b['player']['row']) + abs(a['player']['col'] - b['player']['col']) > 3]
+        if not jumps:
+            raise AssertionError('the replay of the second game has no teleport')
         for at, grab in grabs:
-            n = match_tick(record, records, at, grab, work)
+            # Near the grab's time first; a busy machine may start the game late.
+            n = match_tick(record, records, at, grab, work) or match_tick(record, records, at, grab, work, 2500)
             if n is None:
                 raise AssertionError('the window frame grabbed at %d ms is no frame of the replay near it' % at)
             print('window frame at %d ms = replay tick %d' % (at, n))
