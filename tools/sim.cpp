@@ -354,6 +354,14 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
     }
 
+    // Whatever way the run ends, the kit is left on its own backend again.
+    struct Restore {
+        ~Restore() {
+            kit::stopReplay();
+            kit::stopRecording();
+        }
+    } restore;
+
     // A replay is played once to its end before anything is written: a record
     // that disagrees with the game or runs out early is refused with every
     // file left as it was, and the run then stops at the record's last whole
