@@ -15,7 +15,7 @@ done
 # A good record from mazesim, and damaged copies of it.
 "$MAZESIM" --seed 9 --ticks 50 --record "$work/good.rec"
 version=$("$MAZECHASE" --version)
-head -1 "$work/good.rec" | grep -qF "program=${version#mazechase } seed=9 tick-ms=30" || fail "header: $(head -1 "$work/good.rec")"
+head -1 "$work/good.rec" | grep -qF "program=${version#mazechase } seed=9 tick-ms=30 lang=zh" || fail "header: $(head -1 "$work/good.rec")"
 sed '1s/program=[^ ]*/program=0.0.1/' "$work/good.rec" >"$work/other.rec"
 sed '3s/^/x /' "$work/good.rec" >"$work/bad.rec"
 printf 'mazechase-record 1 program' >"$work/cut.rec"
@@ -38,6 +38,7 @@ done <<EOF2
 --replay $work/good.rec --seed 3|--seed cannot go with it
 --seed 3 --replay $work/good.rec|--seed cannot go with it
 --replay $work/good.rec --tick-ms 30|--tick-ms cannot go with it
+--replay $work/good.rec --lang en|--lang cannot go with it
 --replay $work/good.rec --record $work/x.rec|--record cannot go with it
 --record $work/no/such/dir.rec|cannot write record $work/no/such/dir.rec
 --replay|--replay needs a file

@@ -97,6 +97,8 @@ TEST(Replay, RecordedRunsReplayToTheSameTraceAndFrame) {
         {"seed42-tick10", "42", "seed42.keys", {"--games", "2"}, "10", "seed42-tick10.jsonl"},
         {"seed11-tick10", "11", "seed11.keys", {"--games", "1"}, "10", "seed11-tick10.jsonl"},
         {"seed11-ticks", "11", "seed11-paced.keys", {"--ticks", "700"}, "100", nullptr},
+        // The English texts, their frame included, come back from the record.
+        {"seed42-english", "42", "seed42.keys", {"--ticks", "600", "--lang", "en"}, "30", nullptr},
     };
     for (const Case& c : cases) {
         const std::string record = tempPath(std::string(c.name) + ".rec");
@@ -107,6 +109,7 @@ TEST(Replay, RecordedRunsReplayToTheSameTraceAndFrame) {
                                          "--png",     png,      "--record", record};
         args.insert(args.end(), c.limit.begin(), c.limit.end());
         Outcome played = runSim(args);
+        const std::vector<std::string> limit(c.limit.begin(), c.limit.begin() + 2);
         ASSERT_EQ(played.status, 0) << c.name << ": " << played.err;
         const std::string expectedTrace = readFile(trace);
         const std::string expectedPng = readFile(png);
@@ -117,7 +120,7 @@ TEST(Replay, RecordedRunsReplayToTheSameTraceAndFrame) {
 
         for (int limited = 0; limited < 2; ++limited) {
             std::vector<std::string> replay = {"--replay", record, "--trace", trace, "--png", png};
-            if (limited) replay.insert(replay.end(), c.limit.begin(), c.limit.end());
+            if (limited) replay.insert(replay.end(), limit.begin(), limit.end());
             Outcome replayed = runSim(replay);
             ASSERT_EQ(replayed.status, 0) << c.name << ": " << replayed.err;
             EXPECT_EQ(readFile(trace), expectedTrace) << c.name << (limited ? " with its limit" : "");
@@ -242,6 +245,8 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
         {"a seed too large", with(0, "mazechase-record 1 program=x seed=4294967296 tick-ms=30\n"), ":1: "},
         {"a pace out of range", with(0, "mazechase-record 1 program=x seed=1 tick-ms=9\n"), ":1: "},
         {"an unknown field", with(0, headerLine.substr(0, headerLine.size() - 1) + " colour=red\n"), ":1: "},
+        {"an unknown language", with(0, headerLine.substr(0, headerLine.find(" lang=")) + " lang=xx\n"),
+         ":1: recorded in the language 'xx'"},
         {"a binary header", with(0, "mazechase-record 1\x01\n"), ":1: "},
         {"a bad token", with(3, "0 30 x\n"), ":4: a read is none of"},
         {"a key code too large", with(3, "! k256\n"), ":4: a key read"},
@@ -286,6 +291,7 @@ TEST(Replay, DamagedRecordsAreRefusedWithTheirLine) {
     for (std::vector<std::string> extra :
          std::vector<std::vector<std::string>>{{"--seed", "42"},
                                                {"--tick-ms", "30"},
+                                               {"--lang", "zh"},
                                                {"--keys", golden("seed42.keys")},
                                                {"--record", damaged}}) {
         std::vector<std::string> args = {"--replay", record, "--ticks", "5"};

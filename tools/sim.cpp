@@ -60,6 +60,7 @@ struct Options {
     std::int64_t ticks = 0;
     std::int32_t tickMs = kDefaultTickMs;
     bool hasTickMs = false;
+    bool hasLang = false;
     const char* trace = nullptr;
     const char* png = nullptr;
     std::int64_t pngAt = -1;  // -1: the back buffer at the stop
@@ -185,11 +186,14 @@ int loadReplay(Options* options, kit::Record* record, std::FILE* err) {
     const char* given = options->keys != nullptr     ? "--keys"
                         : options->hasSeed           ? "--seed"
                         : options->hasTickMs         ? "--tick-ms"
+                        : options->hasLang           ? "--lang"
                         : options->record != nullptr ? "--record"
                                                      : nullptr;
     if (given != nullptr) {
-        return fail(err, std::string("--replay takes the seed, the pace and the keys from the record; ") +
-                             given + " cannot go with it");
+        return fail(
+            err,
+            std::string("--replay takes the seed, the pace, the language and the keys from the record; ") +
+                given + " cannot go with it");
     }
     kit::RecordError error;
     if (!kit::readRecordFile(options->replay, record, &error)) {
@@ -205,6 +209,10 @@ int loadReplay(Options* options, kit::Record* record, std::FILE* err) {
     options->seed = record->header.seed;
     options->hasSeed = true;
     options->tickMs = record->header.tickMs;
+    if (!record->header.lang.empty() && !parseLanguage(record->header.lang.c_str(), &options->language)) {
+        return fail(err, std::string(options->replay) + ":1: recorded in the language '" +
+                             record->header.lang + "', which this version does not have");
+    }
     return 0;
 }
 
@@ -218,9 +226,9 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             std::fputs(kUsage, out);
             return 0;
         }
-        const char* names[] = {"--seed",   "--keys",   "--games", "--ticks",     "--tick-ms",
-                               "--trace",  "--png",    "--png-at", "--lang",     "--record",
-                               "--replay", "--apng",   "--apng-from", "--apng-to"};
+        const char* names[] = {"--seed",   "--keys", "--games",     "--ticks",  "--tick-ms",
+                               "--trace",  "--png",  "--png-at",    "--lang",   "--record",
+                               "--replay", "--apng", "--apng-from", "--apng-to"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -260,6 +268,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             if (!parseLanguage(value, &options.language)) {
                 return fail(err, std::string("--lang wants zh or en, not '") + value + "'");
             }
+            options.hasLang = true;
         } else if (std::strcmp(arg, "--keys") == 0) {
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
@@ -296,7 +305,6 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
     if (!options.hasSeed) return fail(err, "--seed N is required (see --help)");
     if (options.pngAt >= 0 && options.png == nullptr) return fail(err, "--png-at needs --png FILE");
-    if (options.games == 0 && options.ticks == 0) return fail(err, "give --games G, --ticks T or both");
     if (options.replay == nullptr && options.games == 0 && options.ticks == 0) {
         return fail(err, "give --games G, --ticks T or both");
     }
@@ -399,6 +407,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         header.program = MAZECHASE_VERSION;
         header.seed = options.seed;
         header.tickMs = options.tickMs;
+        header.lang = languageName(options.language);
         const int written = kit::startRecording(outputs.record.file, &header);
         if (written != 0)
             return fail(err, std::string("cannot write record ") + options.record + ": " + reason(written));
@@ -445,8 +454,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (run.writeError != 0) {
         return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));
     }
-    if (options.pngAt >= 0 && !shot.passed && options.pngAt > kit::clock()) {
-        return fail(err, "the run stopped at " + std::to_string(kit::clock()) + " ms, before --png-at " +
+    if (options.pngAt >= 0 && !shot.passed && options.pngAt > endMs) {
+        return fail(err, "the run stopped at " + std::to_string(endMs) + " ms, before --png-at " +
                              std::to_string(options.pngAt) + ": give more --ticks or --games");
     }
     if (options.png != nullptr &&

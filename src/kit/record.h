@@ -11,8 +11,8 @@
 // The file (format "mazechase-record", version 1) is plain text, LF or CR LF
 // line ends. The first line names the format and the run:
 //   mazechase-record 1 program=VERSION seed=N tick-ms=N [lang=L]
-// (fields in that order; lang only from programs that have a language
-// choice). Every later line holds the reads in the order the game made them,
+// (fields in that order; lang, the language of the texts drawn, may be
+// left out). Every later line holds the reads in the order the game made them,
 // separated by single blanks:
 //   D      the clock read returned the previous clock value plus D (a signed
 //          32-bit decimal, modulo 2^32; the first read counts from 0)
@@ -36,7 +36,7 @@ struct RecordHeader {
     std::string program;  // the version of the program that recorded it
     std::uint32_t seed = 0;
     std::int32_t tickMs = 0;
-    std::string lang;  // empty: the run had no language choice
+    std::string lang;  // the language's command-line name ("zh", "en"); empty: not named
 };
 
 // One read of the game, in a record.

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     const char* recordPath = nullptr;
     const char* replayPath = nullptr;
     bool hasTickMs = false;
+    bool hasLang = false;
     kit::WindowOptions window{0, 0};
     std::string ignored;
     for (int i = 1; i < argc; ++i) {
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
                              i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
+            hasLang = true;
             ++i;
             continue;
         }
@@ -189,13 +191,14 @@ int main(int argc, char** argv) {
     Play play{options, nullptr, {}, nullptr, replayPath};
     kit::Record replay;
     if (replayPath != nullptr) {
-        if (recordPath != nullptr || options.hasSeed || hasTickMs) {
-            std::fprintf(
-                stderr,
-                "mazechase: --replay takes the seed and the pace from the record; %s cannot go with it\n",
-                recordPath != nullptr ? "--record"
-                : options.hasSeed     ? "--seed"
-                                      : "--tick-ms");
+        if (recordPath != nullptr || options.hasSeed || hasTickMs || hasLang) {
+            std::fprintf(stderr,
+                         "mazechase: --replay takes the seed, the pace and the language from the record; %s "
+                         "cannot go with it\n",
+                         recordPath != nullptr ? "--record"
+                         : options.hasSeed     ? "--seed"
+                         : hasTickMs           ? "--tick-ms"
+                                               : "--lang");
             return 2;
         }
         kit::RecordError error;
@@ -219,6 +222,13 @@ int main(int argc, char** argv) {
         play.options.hasSeed = 1;
         play.options.seed = replay.header.seed;
         play.options.tickMs = replay.header.tickMs;
+        if (!replay.header.lang.empty() &&
+            !parseLanguage(replay.header.lang.c_str(), &play.options.language)) {
+            std::fprintf(stderr,
+                         "mazechase: %s:1: recorded in the language '%s', which this version does not have\n",
+                         replayPath, replay.header.lang.c_str());
+            return 2;
+        }
         play.replay = &replay;
     }
     if (recordPath != nullptr) {
@@ -230,6 +240,7 @@ int main(int argc, char** argv) {
         play.header.program = kVersion;
         play.header.seed = play.options.seed;
         play.header.tickMs = play.options.tickMs;
+        play.header.lang = languageName(play.options.language);
         play.record = std::fopen(recordPath, "wb");
         if (play.record == nullptr) {
             std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", recordPath, std::strerror(errno));
