@@ -16,6 +16,7 @@
 #include "loop/game.h"
 #include "sim.h"
 #include "support/grid_search.h"
+#include "support/sim_run.h"
 #include "trace.h"
 #include "world/actors.h"
 #include "world/maze.h"
@@ -204,36 +205,6 @@ TEST(Trace, WallsRoundTrip) {
 }
 
 // ---- the runner -----------------------------------------------------------------
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
-
-Outcome runSim(std::vector<std::string> args) {
-    args.insert(args.begin(), "mazesim");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Outcome outcome{runMazesim(static_cast<int>(argv.size()), argv.data(), out, err), "", ""};
-    std::fflush(out);
-    outcome.out = slurp(out);
-    outcome.err = slurp(err);
-    std::fclose(out);
-    std::fclose(err);
-    return outcome;
-}
 
 std::string tempPath(const char* name) {
     return testing::TempDir() + name;

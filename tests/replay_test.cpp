@@ -1,5 +1,4 @@
-// replay_test.cpp -- records: a recorded headless run replays to the same trace and frame, cut and damaged
-// records
+// replay_test.cpp -- records: recorded runs replay to their trace and frame; records cut or damaged
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,38 +12,9 @@
 #include "kit/record.h"
 #include "loop/game.h"
 #include "sim.h"
+#include "support/sim_run.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
-
-Outcome runSim(std::vector<std::string> args) {
-    args.insert(args.begin(), "mazesim");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Outcome outcome{runMazesim(static_cast<int>(argv.size()), argv.data(), out, err), "", ""};
-    std::fflush(out);
-    outcome.out = slurp(out);
-    outcome.err = slurp(err);
-    std::fclose(out);
-    std::fclose(err);
-    return outcome;
-}
 
 std::string tempPath(const std::string& name) {
     return testing::TempDir() + "replay_test_" + name;

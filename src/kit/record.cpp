@@ -325,8 +325,7 @@ int readRecordFile(const char* path, Record* record, RecordError* error) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
         data.append(buffer, n);
         if (n < sizeof buffer) break;
-        // More bytes than the most reads a record may hold could need.
-        if (data.size() > kMaxRecordEntries * 16) {
+        if (data.size() > kMaxRecordBytes) {
             std::fclose(file);
             error->line = 0;
             error->reason = "the file is larger than any record";

@@ -60,8 +60,10 @@ struct RecordError {
     std::string reason;
 };
 
-// The most reads one record may hold (about three days of play).
-constexpr std::size_t kMaxRecordEntries = std::size_t{1} << 26;
+// The most reads one record may hold (a game reads about 130 times a
+// second: over a day of play), and the largest file read as one.
+constexpr std::size_t kMaxRecordEntries = std::size_t{1} << 24;
+constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 28;
 
 // The header line, LF included. Called by the recorder and by tests.
 std::string recordHeaderLine(const RecordHeader* header);

@@ -32,6 +32,9 @@ namespace kit {
 
 namespace {
 
+// The memory the display connection may need, held free while it opens.
+constexpr std::size_t kDisplayReserve = std::size_t{2} << 20;
+
 constexpr Uint32 kRefreshMs = 17;
 
 const char* g_title = "mazechase";
@@ -842,6 +845,16 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         // complaints or fall back to one that shows nothing.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
+    // Xlib aborts the process when memory runs out in the middle of a reply,
+    // so the display is opened only with room to spare: a reserve is taken
+    // and given back just before, and without it the start fails cleanly.
+    void* reserve = std::malloc(kDisplayReserve);
+    if (reserve == nullptr) {
+        std::fprintf(stderr, "%s: out of memory\n", g_title);
+        return 1;
+    }
+    std::memset(reserve, 1, kDisplayReserve);
+    std::free(reserve);
 #if MAZECHASE_XLIB_HOOKS
     // Wayland is tried when asked for, or when it is the only display.
     SDL_version linked;
