@@ -2,6 +2,8 @@
 import struct
 import zlib
 
+from pngread import unfilter_line
+
 
 def add_bytes(a, b):
     """a + b byte by byte, modulo 256 (whole rows at once, as big numbers)."""
@@ -21,24 +23,10 @@ def unfilter(raw, w, h, bpp):
         line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
         if f == 2:
             line = add_bytes(line, prev)
+        elif f in (1, 3, 4):
+            line = bytes(unfilter_line(f, bytearray(line), prev, bpp))
         elif f != 0:
-            line = bytearray(line)
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                if f == 1:
-                    line[i] = (line[i] + a) & 255
-                elif f == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                elif f == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                    line[i] = (line[i] + pr) & 255
-                else:
-                    raise ValueError('filter type %d' % f)
-            line = bytes(line)
+            raise ValueError('filter type %d' % f)
         rows.append(line)
         prev = line
     return rows

@@ -13,8 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from play_e2e import wait_for, player_at  # noqa: E402
 from pngread import read_png  # noqa: E402
-from collections import deque  # noqa: E402
-from routes import COLS, DARK_RED, KEYS, LOSE_BOX, ROWS, WALL_BIT, WIN_BOX, YELLOW, first_game  # noqa: E402
+from routes import COLS, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game, route_to  # noqa: E402
 from xsession import XSession, count_colour  # noqa: E402
 
 MAZECHASE = os.environ['MAZECHASE']
@@ -22,31 +21,7 @@ MAZESIM = os.environ['MAZESIM']
 
 
 def walk(game, start, target):
-    """Keys of a shortest walk from start to target that steps on no item
-    cell between them, or None."""
-    walls = [int(ch, 16) for ch in game['walls']]
-    items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _id, active in game[kind] if active}
-    prev = {start: None}
-    todo = deque([start])
-    while todo:
-        cell = todo.popleft()
-        if cell == target:
-            break
-        if cell in items and cell != start:
-            continue
-        for (dr, dc), bit in WALL_BIT.items():
-            nxt = (cell[0] + dr, cell[1] + dc)
-            if 0 <= nxt[0] < ROWS and 0 <= nxt[1] < COLS and nxt not in prev and not walls[cell[0] * COLS + cell[1]] & bit:
-                prev[nxt] = cell
-                todo.append(nxt)
-    if target not in prev:
-        return None
-    keys, cell = [], target
-    while prev[cell] is not None:
-        p = prev[cell]
-        keys.append(KEYS[(cell[0] - p[0], cell[1] - p[1])])
-        cell = p
-    return ''.join(reversed(keys))
+    return route_to(game, target, start)
 
 
 def sword_seed():

@@ -29,18 +29,18 @@ def first_game(seed):
     raise RuntimeError('no game record')
 
 
-def route_to(game, target):
-    """Keys of a shortest walk from the entrance to target that steps on no
-    item cell on the way (target itself may hold one), or None."""
+def route_to(game, target, start=(0, 0)):
+    """Keys of a shortest walk from start (the entrance) to target that steps
+    on no item cell on the way (start and target themselves may hold one), or None."""
     walls = [int(ch, 16) for ch in game['walls']]
     items = {(r, c) for kind in ('blackHoles', 'swords', 'poisons') for r, c, _id, active in game[kind] if active}
-    prev = {(0, 0): None}
-    todo = deque([(0, 0)])
+    prev = {start: None}
+    todo = deque([start])
     while todo:
         cell = todo.popleft()
         if cell == target:
             break
-        if cell in items:
+        if cell in items and cell != start:
             continue
         for (dr, dc), bit in WALL_BIT.items():
             nxt = (cell[0] + dr, cell[1] + dc)
