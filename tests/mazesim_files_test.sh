@@ -24,6 +24,8 @@ fresh() {
     printf '{"kept":"trace"}\n' >"$dir/keep.jsonl"
     printf 'not really a PNG\n' >"$dir/keep.png"
     ln -s keep.jsonl "$dir/link.jsonl"
+    ln -s loop.b "$dir/loop.a"
+    ln -s loop.a "$dir/loop.b"
 }
 snapshot() { (cd "$1" && ls -A && find . -type f -exec sha256sum {} + | sort); }
 
@@ -54,6 +56,8 @@ cases=(
     "trace to a full device|$dir|unlimited|No space left on device|--trace /dev/full --png keep.png --ticks 20000"
     "png to a full device|$dir|unlimited|No space left on device|--trace keep.jsonl --png /dev/full --ticks 5"
     "png onto a folder|$dir|unlimited|Is a directory|--trace keep.jsonl --png . --ticks 5"
+    "trace onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace loop.a --png keep.png --ticks 5"
+    "png onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace keep.jsonl --png loop.b --ticks 5"
     "malformed keys|$dir|unlimited|keep.png:1:|--keys keep.png --trace keep.jsonl --ticks 5"
     "trace past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2000"
     "png past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2"
@@ -93,7 +97,38 @@ chmod 640 "$dir/keep.jsonl"
 [[ $(wc -l <"$dir/keep.jsonl") -eq 3 ]] || fail "the trace has $(wc -l <"$dir/keep.jsonl") lines, wanted 3"
 [[ $(stat -c %a "$dir/keep.jsonl") == 640 ]] || fail "the trace's mode became $(stat -c %a "$dir/keep.jsonl")"
 [[ $(head -c 4 "$dir/keep.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "keep.png is not a PNG"
-[[ $(ls -A "$dir" | wc -l) -eq 4 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
+[[ $(ls -A "$dir" | wc -l) -eq 6 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
+
+# A dangling link is written through: the file it names is made, as
+# "echo > link" would make it (the mode a new file gets), also at the end of a
+# chain of links; the links stay links.
+fresh
+ln -s missing.jsonl "$dir/dangling.jsonl"
+ln -s dangling.jsonl "$dir/chain.jsonl"
+ln -s sub/missing.png "$dir/dangling.png"
+mkdir "$dir/sub"
+(cd "$dir" && umask 027 && "$MAZESIM" --seed 3 --ticks 2 --trace chain.jsonl --png dangling.png) 2>"$work/err" ||
+    fail "writing through dangling links: $(cat "$work/err")"
+[[ -L "$dir/chain.jsonl" && -L "$dir/dangling.jsonl" && -L "$dir/dangling.png" ]] || fail "a dangling link was replaced"
+[[ -f "$dir/missing.jsonl" && $(wc -l <"$dir/missing.jsonl") -eq 3 ]] || fail "the trace did not reach the link's target"
+[[ $(stat -c %a "$dir/missing.jsonl") == 640 ]] || fail "the link's new target has mode $(stat -c %a "$dir/missing.jsonl")"
+[[ $(head -c 4 "$dir/sub/missing.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "sub/missing.png is not a PNG"
+[[ $(ls -A "$dir" | wc -l) -eq 11 && $(ls -A "$dir/sub") == missing.png ]] || fail "files left: $(ls -AR "$dir")"
+
+# Every legal name works: the temporary name is shortened to fit beside a
+# target of up to 255 bytes, and nothing is left once the run is done.
+for length in 246 247 248 251 255; do
+    fresh
+    long=$(printf 'n%.0s' $(seq "$length"))
+    (cd "$dir" && "$MAZESIM" --seed 3 --ticks 2 --trace "$long" --png "${long:0:$((length - 4))}.png") 2>"$work/err" ||
+        fail "a $length-byte name: $(cat "$work/err")"
+    [[ $(wc -l <"$dir/$long") -eq 3 ]] || fail "a $length-byte name: no trace"
+    [[ $(ls -A "$dir" | wc -l) -eq 8 ]] || fail "a $length-byte name: files left: $(ls -A "$dir")"
+done
+
+# A signal that ends a run removes its temporary files and leaves the
+# targets as they were (trace and PNG to files, and the trace to a pipe).
+/usr/bin/python3 "$(dirname "$0")/lib/signals_e2e.py" "$MAZESIM" || failed=1
 
 # Unbounded input: /dev/zero, and an endless stream of random-looking bytes
 # behind a few good lines (through a fifo), end at their first bad line,

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "sim.h"
+#include "tempfiles.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    removeTemporariesOnSignals();
     return runMazesim(argc, argv, stdout, stderr);
 }

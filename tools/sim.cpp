@@ -14,6 +14,7 @@
 #include "outfile.h"
 #include "render/frame.h"
 #include "render/language.h"
+#include "tempfiles.h"
 #include "trace.h"
 #include "world/numbers.h"
 
@@ -267,6 +268,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return fail(err, "the run stopped at " + std::to_string(kit::clock()) + " ms, before --png-at " +
                              std::to_string(options.pngAt) + ": give more --ticks or --games");
     }
+    // A signal from here on waits until every output is in place, or none.
+    SignalHold hold;
     if (options.png != nullptr &&
         !kit::writePng(shown != nullptr ? shown.get() : pBackBuffer, outputs.png.writePath.c_str())) {
         return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));
