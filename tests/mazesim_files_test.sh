@@ -166,7 +166,8 @@ for source in /dev/zero:1 "$work/random.keys":5; do
     status=0
     limit=unlimited
     if (ulimit -v 200000 && "$MAZESIM" --help >/dev/null 2>&1); then limit=200000; fi
-    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 5 --keys "$path") \
+    # Past 250 ms, so that the run reaches the line after "250 s".
+    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 20 --keys "$path") \
         >/dev/null 2>"$work/err" || status=$?
     if [[ -n "$writer" ]]; then
         # The reader has gone: the writer ends on its next write.
@@ -177,21 +178,43 @@ for source in /dev/zero:1 "$work/random.keys":5; do
     grep -qF "$path:$line: " "$work/err" || fail "$path as keys: no line $line in: $(cat "$work/err")"
 done
 
-# A long valid script costs about its parsed keys (8 bytes each), not its text
-# and copies of it: the peak memory over a run with no keys stays under twice
-# the keys' size.
-keys=3000000
-awk -v n=$keys 'BEGIN { for (i = 0; i < n; i++) print "1000000000 d" }' >"$work/long.keys"
+# A malformed line met mid-run in a pipe ends the run there: one line, exit
+# 2, the files as they were, and the records of the ticks before it already
+# on standard output.
+fresh
+before=$(snapshot "$dir")
+status=0
+printf '0 d\n90 s\n100 w w\n' | (cd "$dir" && exec "$MAZESIM" --seed 3 --ticks 50 --keys /dev/stdin \
+    --trace - --png keep.png) >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 2 && $(cat "$work/err") == "mazesim: /dev/stdin:3: "* ]] ||
+    fail "a malformed line mid-run: status $status, $(cat "$work/err")"
+[[ "$before" == "$(snapshot "$dir")" ]] || fail "a malformed line mid-run changed the folder"
+ticks=$(grep -c '"type":"tick"' "$work/out" || true)
+((ticks >= 3 && ticks < 50)) || fail "a malformed line mid-run: $ticks tick records on standard output"
+
+# Keys are read as the run reaches them: a 100-tick run's peak memory is the
+# same (within 2 MiB) with a 10-line script, a 10^7-line regular file (checked
+# whole first, nothing kept), 10^8 lines through a pipe and an endless
+# "yes '0 d'"; the endless sources end with the ticks, and a FIFO's writer is
+# left with all but the first lines unread.
 peak() {
     /usr/bin/python3 -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(["bash", "-c", sys.argv[1]] + sys.argv[2:], check=True, stdout=subprocess.DEVNULL, timeout=60)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
 }
-base=$(peak "$MAZESIM" --seed 3 --ticks 1)
-long=$(peak "$MAZESIM" --seed 3 --ticks 1 --keys "$work/long.keys")
-grown=$(((long - base) * 1024))
-echo "mazesim_files_test: $keys keys ($((keys * 8 / 1048576)) MiB parsed, $(($(stat -c %s "$work/long.keys") / 1048576)) MiB of text): peak memory grew $((grown / 1048576)) MiB"
-((grown < 2 * keys * 8)) || fail "a script of $keys keys grew the peak memory by $grown bytes"
+run100='exec "$0" --seed 3 --ticks 100 --trace - --keys'
+head -n 10 < <(yes '0 d') >"$work/ten.keys"
+head -n 10000000 < <(yes '0 d') >"$work/long.keys"
+base=$(peak "$run100 \"\$1\"" "$MAZESIM" "$work/ten.keys")
+for source in "regular file of 10^7 lines@$run100 \"\$1\"@$work/long.keys" \
+              "pipe of 10^8 lines@yes '0 d' | head -n 100000000 | $run100 /dev/stdin@" \
+              "endless pipe@yes '0 d' | $run100 /dev/stdin@"; do
+    IFS='@' read -r name command file <<<"$source"
+    # shellcheck disable=SC2086
+    grown=$(($(peak "$command" "$MAZESIM" $file) - base))
+    echo "mazesim_files_test: a 100-tick run with keys from a $name: peak memory $((grown >= 0 ? grown : -grown)) KiB $([[ $grown -ge 0 ]] && echo above || echo below) a 10-line script's"
+    ((grown < 2048)) || fail "a 100-tick run with keys from a $name grew the peak memory by $grown KiB"
+done
 
 [[ $failed -eq 0 ]] || exit 1
 echo "mazesim_files_test: ok"

@@ -1,6 +1,10 @@
 // sim.cpp -- mazesim's command line, its headless run of the game and its trace observer
 #include "sim.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +21,12 @@
 #include "tempfiles.h"
 #include "trace.h"
 #include "world/numbers.h"
+
+#ifdef _WIN32
+constexpr int O_BINARY_READ = O_BINARY;
+#else
+constexpr int O_BINARY_READ = 0;
+#endif
 
 namespace {
 
@@ -54,6 +64,21 @@ struct Options {
     Language language = Language::kChinese;
 };
 
+// The key script as the run reads it. The stream's buffer is fixed, so it
+// lives on the heap rather than on the stack.
+struct KeyFeed {
+    int fd = -1;
+    KeyStream* stream = new KeyStream{};
+    bool failed = false;  // a malformed line or a failed read, met mid-run
+    KeyFeed() = default;
+    KeyFeed(const KeyFeed&) = delete;
+    KeyFeed& operator=(const KeyFeed&) = delete;
+    ~KeyFeed() {
+        if (fd >= 0) close(fd);
+        delete stream;
+    }
+};
+
 // The observer: writes the records and stops the run at its limit, or at
 // once when a write fails.
 struct Run {
@@ -61,6 +86,7 @@ struct Run {
     std::FILE* trace;  // null when no trace is asked for
     std::int64_t ticks;
     int writeError;  // errno of the first failed trace write; 0 none
+    const KeyFeed* keys;
 };
 
 int fail(std::FILE* err, const std::string& message) {
@@ -79,11 +105,13 @@ bool write(Run* run, const std::string& record) {
 
 int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const Robot*) {
     Run* run = static_cast<Run*>(ctx);
+    if (run->keys->failed) return 0;
     return write(run, gameRecord(game, kit::clock(), kit::randDraws(), run->options->tickMs, maze)) ? 1 : 0;
 }
 
 int onTick(void* ctx, const TickInfo* info, const Maze*, const Player* player, const Robot* robot) {
     Run* run = static_cast<Run*>(ctx);
+    if (run->keys->failed) return 0;  // the tick read a malformed line: the run ends before its record
     if (!write(run, tickRecord(info, kit::clock(), kit::randDraws(), player, robot))) return 0;
     ++run->ticks;
     return run->options->ticks == 0 || run->ticks < run->options->ticks;
@@ -94,9 +122,17 @@ int onEnded(void* ctx, std::int32_t game) {
     return run->options->games == 0 || game < run->options->games;
 }
 
-int addKey(void*, ScriptKey key) {
-    kit::headlessAddKey(key.t, key.c);
-    return 1;
+// Called by the headless keyboard when no key is left: the script's next one.
+void feedKeys(void* ctx) {
+    KeyFeed* feed = static_cast<KeyFeed*>(ctx);
+    ScriptKey key{};
+    const int got = nextScriptKey(feed->stream, &key);
+    if (got > 0) kit::headlessAddKey(key.t, key.c);
+    if (got < 0) feed->failed = true;
+}
+
+std::string scriptMessage(const char* path, const ScriptError& error) {
+    return std::string(path) + ":" + std::to_string(error.line) + ": " + error.reason;
 }
 
 // The files a run writes, so that every way out of the run abandons them alike.
@@ -221,23 +257,32 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
 
     kit::startHeadless();
+    // The script is read as the run reaches its keys. A regular file is
+    // checked whole first (nothing kept), so that a malformed one writes
+    // nothing; a pipe, FIFO or device is judged line by line as it is read.
+    KeyFeed feed{};
     if (options.keys != nullptr) {
-        std::FILE* file = std::fopen(options.keys, "rb");
-        if (file == nullptr) {
+        feed.fd = open(options.keys, O_RDONLY | O_BINARY_READ);
+        if (feed.fd < 0) {
             return fail(err, std::string("cannot read key script ") + options.keys + ": " + reason(errno));
         }
+        struct stat st {};
         ScriptError error{};
-        const bool ok = readKeyScript(file, addKey, nullptr, &error) != 0;
-        const int readError = errno;
-        std::fclose(file);
-        if (!ok && error.reason == nullptr) {
-            return fail(err,
-                        std::string("cannot read key script ") + options.keys + ": " + reason(readError));
+        if (fstat(feed.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const bool ok = checkKeyScript(feed.fd, &error) != 0;
+            const int readError = errno;
+            if (!ok && error.reason == nullptr) {
+                return fail(err,
+                            std::string("cannot read key script ") + options.keys + ": " + reason(readError));
+            }
+            if (!ok) return fail(err, scriptMessage(options.keys, error));
+            if (lseek(feed.fd, 0, SEEK_SET) != 0) {
+                return fail(err,
+                            std::string("cannot read key script ") + options.keys + ": " + reason(errno));
+            }
         }
-        if (!ok) {
-            return fail(err,
-                        std::string(options.keys) + ":" + std::to_string(error.line) + ": " + error.reason);
-        }
+        feed.stream->fd = feed.fd;
+        kit::setHeadlessKeyFeed(feedKeys, &feed);
     }
 
     Outputs outputs;
@@ -252,7 +297,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
-    Run run{&options, outputs.trace.file, 0, 0};
+    Run run{&options, outputs.trace.file, 0, 0, &feed};
     GameHooks hooks{&run, onGame, onTick, onEnded};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
     Shot shot{options.pngAt, nullptr, false};
@@ -260,6 +305,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     runGames(&game);
     kit::setPresentHook(nullptr, nullptr);
     const std::unique_ptr<kit::IMAGE> shown(shot.image);
+    kit::setHeadlessKeyFeed(nullptr, nullptr);
+
+    if (feed.failed) {
+        if (feed.stream->reader.error.reason == nullptr) {
+            return fail(err, std::string("cannot read key script ") + options.keys + ": " +
+                                 reason(feed.stream->readError));
+        }
+        return fail(err, scriptMessage(options.keys, feed.stream->reader.error));
+    }
 
     if (run.writeError != 0) {
         return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));

@@ -1,4 +1,5 @@
-// tempfiles.cpp -- the held temporary files and the signal handlers (console control handler on Windows) that remove them
+// tempfiles.cpp -- the held temporary files and the signal handlers (console control handler on Windows) that
+// remove them
 #include "tempfiles.h"
 
 #include <fcntl.h>
@@ -90,8 +91,9 @@ int createNew(char* name) {
             tail[i] = kLetters[x % 36];
             x /= 36;
         }
-        HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
             if (fd < 0) {
@@ -122,15 +124,16 @@ int renameOnto(const char* from, const char* to) {
 
 // The signals whose default action ends the process and that a person or a
 // pipe sends; a crash (SEGV, ABRT, BUS...) is left to end as it does.
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+constexpr int kEnding[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
 #ifdef SIGVTALRM
-                           SIGVTALRM,
+    SIGVTALRM,
 #endif
 #ifdef SIGPROF
-                           SIGPROF,
+    SIGPROF,
 #endif
 #ifdef SIGXCPU
-                           SIGXCPU,
+    SIGXCPU,
 #endif
 };
 
