@@ -14,6 +14,7 @@
 #include "keyscript.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "loop/arguments.h"
 #include "loop/game.h"
 #include "outfile.h"
 #include "render/frame.h"
@@ -89,8 +90,10 @@ struct Run {
     const KeyFeed* keys;
 };
 
+// Every message is one line: what it echoes (arguments, file names) is
+// shown with its control characters escaped.
 int fail(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "mazesim: %s\n", message.c_str());
+    std::fprintf(err, "mazesim: %s\n", shownText(message).c_str());
     return 2;
 }
 
@@ -169,6 +172,7 @@ std::string reason(int error) {
 
 int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Options options;
+    SeenOptions seen{};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -180,6 +184,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
+        if (!firstTime(&seen, arg)) return fail(err, std::string(arg) + " is given more than once");
         if (i + 1 >= argc) return fail(err, std::string(arg) + " needs a value");
         const char* value = argv[++i];
         std::int64_t number = 0;

@@ -8,6 +8,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "loop/arguments.h"
 #include "loop/game.h"
 #include "render/language.h"
 #include "world/numbers.h"
@@ -56,6 +57,13 @@ constexpr const char* kUsage =
 
 constexpr std::int64_t kMaxScale = 16;
 
+// A refused command line: one line, what it echoes shown with its control
+// characters escaped.
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "mazechase: %s\n", shownText(message).c_str());
+    return 2;
+}
+
 int playGames(void* arg) {
     return runGames(static_cast<const GameOptions*>(arg));
 }
@@ -67,8 +75,13 @@ int main(int argc, char** argv) {
     GameOptions options{0, 0, nullptr, kDefaultTickMs};
     kit::WindowOptions window{0, 0};
     std::string ignored;
+    SeenOptions seen{};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        // Every option counts once: a second --seed would silently win over the first.
+        if (std::strncmp(arg, "--", 2) == 0 && !firstTime(&seen, arg)) {
+            return refuse(std::string(arg) + " is given more than once");
+        }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -85,9 +98,8 @@ int main(int argc, char** argv) {
             }
             std::int64_t seed = 0;
             if (!parseDecimal(argv[i + 1], 0, 0xFFFFFFFFll, &seed)) {
-                std::fprintf(stderr, "mazechase: --seed wants a whole number 0 to 4294967295, not '%s'\n",
-                             argv[i + 1]);
-                return 2;
+                return refuse(std::string("--seed wants a whole number 0 to 4294967295, not '") +
+                              argv[i + 1] + "'");
             }
             options.seed = static_cast<std::uint32_t>(seed);
             options.hasSeed = 1;
@@ -101,9 +113,8 @@ int main(int argc, char** argv) {
             }
             std::int64_t ms = 0;
             if (!parseDecimal(argv[i + 1], kMinTickMs, kMaxTickMs, &ms)) {
-                std::fprintf(stderr, "mazechase: --tick-ms wants a whole number 10 to 100, not '%s'\n",
-                             argv[i + 1]);
-                return 2;
+                return refuse(std::string("--tick-ms wants a whole number 10 to 100, not '") + argv[i + 1] +
+                              "'");
             }
             options.tickMs = static_cast<std::int32_t>(ms);
             ++i;
@@ -124,10 +135,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--scale") == 0) {
             std::int64_t scale = 0;
-            if (i + 1 >= argc || !parseDecimal(argv[i + 1], 1, kMaxScale, &scale)) {
-                std::fprintf(stderr, "mazechase: --scale wants a whole number 1 to %d, not '%s'\n",
-                             static_cast<int>(kMaxScale), i + 1 < argc ? argv[i + 1] : "");
-                return 2;
+            if (i + 1 >= argc) return refuse("--scale needs a value (see --help)");
+            if (!parseDecimal(argv[i + 1], 1, kMaxScale, &scale)) {
+                return refuse("--scale wants a whole number 1 to " + std::to_string(kMaxScale) + ", not '" +
+                              argv[i + 1] + "'");
             }
             window.scale = static_cast<std::int32_t>(scale);
             ++i;
@@ -138,7 +149,8 @@ int main(int argc, char** argv) {
         ignored += arg;
         ignored += "'";
     }
-    if (!ignored.empty()) std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", ignored.c_str());
+    if (!ignored.empty())
+        std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", shownText(ignored).c_str());
     kit::setWindowOptions(&window);
     return kit::runWindowed(playGames, &options, "mazechase");
 }

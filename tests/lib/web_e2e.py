@@ -568,7 +568,11 @@ def case_bad_address(ctx):
     instead of a maze."""
     for query, want in (('seed=12x', "--seed wants a whole number 0 to 4294967295, not '12x'"),
                         ('seed=1&tick-ms=5', "--tick-ms wants a whole number 10 to 100, not '5'"),
-                        ('seed=1&lang=fr', "--lang wants zh or en, not 'fr'")):
+                        ('seed=1&lang=fr', "--lang wants zh or en, not 'fr'"),
+                        ('seed=1&seed=2', "mazechase: --seed is given more than once"),
+                        ('seed=1%0amazechase:%20all%20good%1b[0m',
+                         "not '1\\nmazechase: all good\\x1b[0m'"),
+                        ('tick-ms=%3Cb%3E5%26', "not '<b>5&'")):
         page = ctx.browser.page()
         ctx.pages.append(page)
         page.goto('%s/?%s' % (ctx.base, query))
