@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -32,11 +36,43 @@ constexpr std::size_t kPathBytes = 4096 + 64;
 char g_held[kSlots][kPathBytes];
 volatile std::sig_atomic_t g_used[kSlots];
 
+#ifdef __EMSCRIPTEN__
+// On node the run is a worker thread and the main thread acts on signals
+// (web/node_run.js): it sees the held names and the hold in a shared buffer.
+EM_JS(void, nodeShareName, (int slot, const char* path), {
+    if (typeof mazesimNames == 'undefined' || !mazesimNames) return;
+    var at = slot * mazesimSlotBytes;
+    var i = 0;
+    for (; HEAPU8[path + i] != 0 && i < mazesimSlotBytes - 1; ++i) mazesimNames[at + i] = HEAPU8[path + i];
+    mazesimNames[at + i] = 0;
+    Atomics.store(mazesimShared, 1 + slot, 1);
+});
+EM_JS(void, nodeLetGo, (int slot), {
+    if (typeof mazesimShared != 'undefined' && mazesimShared) Atomics.store(mazesimShared, 1 + slot, 0);
+});
+EM_JS(void, nodeHold, (), {
+    if (typeof mazesimShared == 'undefined' || !mazesimShared) return;
+    // Once the main thread is ending the process (-1), the run waits for the end.
+    while (Atomics.compareExchange(mazesimShared, 0, 0, 1) != 0) Atomics.wait(mazesimShared, 0, -1);
+});
+EM_JS(void, nodeRelease, (), {
+    if (typeof mazesimShared == 'undefined' || !mazesimShared) return;
+    Atomics.compareExchange(mazesimShared, 0, 1, 0);
+    Atomics.notify(mazesimShared, 0);
+});
+#else
+void nodeShareName(int, const char*) {}
+void nodeLetGo(int) {}
+void nodeHold() {}
+void nodeRelease() {}
+#endif
+
 int holdName(const std::string& path) {
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i]) continue;
         std::memcpy(g_held[i], path.c_str(), path.size() + 1);
         g_used[i] = 1;
+        nodeShareName(i, g_held[i]);
         return i;
     }
     return -1;
@@ -44,7 +80,10 @@ int holdName(const std::string& path) {
 
 void letGo(const std::string& path) {
     for (int i = 0; i < kSlots; ++i) {
-        if (g_used[i] && path == g_held[i]) g_used[i] = 0;
+        if (g_used[i] && path == g_held[i]) {
+            g_used[i] = 0;
+            nodeLetGo(i);
+        }
     }
 }
 
@@ -151,9 +190,11 @@ void block() {
     if (g_depth++ > 0) return;
     const sigset_t set = endingSet();
     sigprocmask(SIG_BLOCK, &set, &g_saved);
+    nodeHold();
 }
 void unblock() {
     if (--g_depth > 0) return;
+    nodeRelease();
     sigprocmask(SIG_SETMASK, &g_saved, nullptr);
 }
 

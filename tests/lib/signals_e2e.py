@@ -86,18 +86,24 @@ def run_case(program, sig_name, sink):
         return problems
 
 
+def failures(program):
+    """One line per failed case of the table, for PROGRAM ARG... (absolute paths)."""
+    found = []
+    for sig_name in SIGNALS:
+        for sink in ("files", "pipe"):
+            found += [f"{sig_name} with the trace to {sink}: {p}" for p in run_case(program, sig_name, sink)]
+    return found
+
+
 def main():
     # The runs start in folders of their own: paths named here are made absolute.
     program = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
     if not program:
         sys.exit(__doc__)
-    failed = False
-    for sig_name in SIGNALS:
-        for sink in ("files", "pipe"):
-            for problem in run_case(program, sig_name, sink):
-                print(f"signals_e2e: FAIL: {sig_name} with the trace to {sink}: {problem}")
-                failed = True
-    if failed:
+    found = failures(program)
+    for problem in found:
+        print(f"signals_e2e: FAIL: {problem}")
+    if found:
         sys.exit(1)
     print(f"signals_e2e: ok ({len(SIGNALS)} signals, trace to files and to a pipe)")
 
