@@ -4,12 +4,15 @@
 
 #if defined(__unix__)
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #define MAZECHASE_XLIB_HOOKS 1
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,37 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
     detail::requestWindowIcon(pixels, w, h, wakeMainThread);
 }
 
+// Says so in one line and returns true when the process has too few file
+// descriptors left for the display's connections (a start under a low
+// "ulimit -n"), which SDL reports only as the driver being unavailable.
+bool saidOutOfDescriptors() {
+#if defined(__unix__)
+    int probes[3] = {-1, -1, -1};
+    bool out = false;
+    for (int& fd : probes) {
+        fd = dup(2);
+        out = out || (fd < 0 && errno == EMFILE);
+    }
+    for (int fd : probes) {
+        if (fd >= 0) close(fd);
+    }
+    if (!out) return false;
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::fprintf(stderr,
+                 "%s: too few file descriptors to open the game window (the limit is %lld; see ulimit -n)\n",
+                 g_title, static_cast<long long>(limit.rlim_cur));
+    return true;
+#else
+    return false;
+#endif
+}
+
 [[noreturn]] void failNow(const char* what) {
+    if (saidOutOfDescriptors()) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
     std::fflush(stderr);
     std::_Exit(1);
@@ -711,6 +744,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     }
 #endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (saidOutOfDescriptors()) return 1;
         std::fprintf(stderr, "%s: no display to open the game window on (%s)\n", g_title, SDL_GetError());
         return 1;
     }

@@ -5,6 +5,7 @@
 #   hostile_e2e.py starts    starts the game again and again on an X server with no other client
 #   hostile_e2e.py destroyed destroys the game's window from outside (xdotool windowclose), in a
 #                            window and in fullscreen
+#   hostile_e2e.py descriptors starts the game with too few file descriptors for the display
 #
 # When the display or a thread fails, the game must end with status 1 and one
 # line on stderr that says what happened, at once, with no crash and no
@@ -160,6 +161,30 @@ def window_destroyed():
             session.close()
 
 
+def few_descriptors():
+    """Started under a low "ulimit -n", the game cannot connect to the display:
+    one line that says so, status 1. With enough it opens its window."""
+    session = XSession()
+    try:
+        for limit in (4, 5):
+            cmd = ['bash', '-c', 'ulimit -n %d && exec "$@"' % limit, 'limit', MAZECHASE, '--seed', '1']
+            proc = subprocess.Popen(cmd, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            status = wait_exact(proc, 20)
+            line = one_line(proc, 'ulimit -n %d' % limit)
+            if status != 1 or 'too few file descriptors' not in line or 'limit is %d' % limit not in line:
+                raise AssertionError('ulimit -n %d: status %d, %r' % (limit, status, line))
+            print('ulimit -n %d: status 1, %r' % (limit, line))
+        proc = subprocess.Popen(['bash', '-c', 'ulimit -n 64 && exec "$@"', 'limit', MAZECHASE, '--seed', '1'],
+                                env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        session.find_window('mazechase', proc.pid)
+        proc.terminate()
+        if wait_exact(proc) != 0:
+            raise AssertionError('ulimit -n 64: the game did not run')
+        print('ulimit -n 64: the window opens')
+    finally:
+        session.close()
+
+
 def main():
     if sys.argv[1:] == ['display']:
         display_dies()
@@ -172,7 +197,10 @@ def main():
     if sys.argv[1:] == ['destroyed']:
         window_destroyed()
         return 0
-    sys.exit('usage: hostile_e2e.py display|threads|starts|destroyed')
+    if sys.argv[1:] == ['descriptors']:
+        few_descriptors()
+        return 0
+    sys.exit('usage: hostile_e2e.py display|threads|starts|destroyed|descriptors')
 
 
 if __name__ == '__main__':
