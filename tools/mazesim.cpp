@@ -16,6 +16,7 @@ namespace {
 
 // A run that cannot have the memory it needs ends with one line, like any other failure.
 [[noreturn]] void outOfMemory() {
+    removeHeldTemporaries();
     std::fputs("mazesim: out of memory\n", stderr);
     std::fflush(stderr);
     std::_Exit(2);

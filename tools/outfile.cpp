@@ -147,6 +147,23 @@ std::string resolvedPath(const char* path) {
     return resolved + "/" + name;
 }
 
+#ifdef _WIN32
+// True for a name Windows keeps for a device in every folder (NUL, CON, AUX,
+// PRN, COM1-9, LPT1-9, any case; "\\.\NUL" too): written in place, as
+// /dev/null is elsewhere. A name with an extension ("nul.txt") is left a file,
+// as current Windows has it.
+bool isDeviceName(const char* path) {
+    std::string dir;
+    std::string name;
+    splitPath(path, &dir, &name);
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    if (name == "NUL" || name == "CON" || name == "AUX" || name == "PRN") return true;
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+#endif
+
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
@@ -171,6 +188,16 @@ int prepareOutput(OutputFile* output, const char* path, bool stream, std::FILE* 
         output->toOut = true;
         return 0;
     }
+#ifdef _WIN32
+    if (isDeviceName(path)) {
+        output->writePath = path;
+        if (stream) {
+            output->file = std::fopen(path, "wb");
+            if (output->file == nullptr) return errnoOr(EIO);
+        }
+        return 0;
+    }
+#endif
     struct stat st {};
     const bool exists = stat(path, &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;

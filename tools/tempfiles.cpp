@@ -102,8 +102,10 @@ CRITICAL_SECTION& holdLock() {
 
 void block() {
     EnterCriticalSection(&holdLock());
+    nodeHold();
 }
 void unblock() {
+    nodeRelease();
     LeaveCriticalSection(&holdLock());
 }
 
@@ -113,9 +115,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i]) DeleteFileA(g_held[i]);
     }
-    // The default handler ends the process as the event always does; the
-    // main thread meanwhile waits at its next hold.
-    return FALSE;
+    // The end the default handler gives these events, said here so that no
+    // other handler can keep the run going without its files; the main
+    // thread meanwhile waits at its next hold.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 // A new file that another handle may delete while it is open for writing:
@@ -239,6 +242,14 @@ void removeTemporariesOnSignals() {
         sigaction(sig, &action, nullptr);
     }
 #endif
+}
+
+void removeHeldTemporaries() {
+    block();
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_used[i]) unlink(g_held[i]);
+    }
+    unblock();
 }
 
 int makeTemporary(std::string* path) {

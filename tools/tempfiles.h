@@ -11,6 +11,11 @@
 // signal that the process was started with ignored stays ignored.
 void removeTemporariesOnSignals();
 
+// Removes every temporary file still held, now, without letting go of the
+// names. For an end that cannot go back through the run (mazesim's out of
+// memory handler).
+void removeHeldTemporaries();
+
 // Creates a new file from *path, whose last six bytes are "XXXXXX" and are
 // replaced by unique ones, and holds its name: no ending signal can come
 // between the file's creation and its name being held. Returns the file

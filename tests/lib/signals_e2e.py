@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """signals_e2e.py -- a signal that ends mazesim mid-run leaves no temporary file and every target as it was.
 
-Usage: signals_e2e.py PROGRAM [ARG...]   (PROGRAM ARG... runs mazesim: build/mazesim, or node build-web/mazesim.js)
+Usage: signals_e2e.py [--only SIGNAL --status N] PROGRAM [ARG...]
+  PROGRAM ARG... runs mazesim: build/mazesim, node build-web/mazesim.js, or wine64 mazesim.exe;
+  --only SIGNAL --status N: that signal alone, and the status it must end with (Wine turns
+  SIGINT into Ctrl-C, which ends a program with STATUS_CONTROL_C_EXIT, 58 in its low byte)
 
 Each case starts mazesim on a long run that writes a trace and a PNG, both to
 files or the trace to a pipe that this script reads, waits until the trace
@@ -33,8 +36,9 @@ def trace_size(folder):
     return max(sizes, default=0)
 
 
-def run_case(program, sig_name, sink):
+def run_case(program, sig_name, sink, want=None):
     sig = getattr(signal, sig_name)
+    want = -sig if want is None else want
     with tempfile.TemporaryDirectory() as folder:
         for name, data in KEPT.items():
             with open(os.path.join(folder, name), "wb") as f:
@@ -71,8 +75,8 @@ def run_case(program, sig_name, sink):
             proc.wait()
             return ["did not end within 30 s of the signal"]
         problems = []
-        if status != -sig:
-            problems.append(f"status {status}, wanted {-sig}: {proc.stderr.read().decode(errors='replace').strip()}")
+        if status != want:
+            problems.append(f"status {status}, wanted {want}: {proc.stderr.read().decode(errors='replace').strip()}")
         left = sorted(os.listdir(folder))
         if left != sorted(KEPT):
             problems.append(f"the folder holds {left}")
@@ -86,26 +90,30 @@ def run_case(program, sig_name, sink):
         return problems
 
 
-def failures(program):
+def failures(program, signals=SIGNALS, want=None):
     """One line per failed case of the table, for PROGRAM ARG... (absolute paths)."""
     found = []
-    for sig_name in SIGNALS:
+    for sig_name in signals:
         for sink in ("files", "pipe"):
-            found += [f"{sig_name} with the trace to {sink}: {p}" for p in run_case(program, sig_name, sink)]
+            found += [f"{sig_name} with the trace to {sink}: {p}" for p in run_case(program, sig_name, sink, want)]
     return found
 
 
 def main():
     # The runs start in folders of their own: paths named here are made absolute.
-    program = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
+    args = sys.argv[1:]
+    signals, want = SIGNALS, None
+    if args[:1] == ["--only"] and len(args) > 4 and args[2] == "--status":
+        signals, want, args = [args[1]], int(args[3]), args[4:]
+    program = [os.path.abspath(a) if os.path.exists(a) else a for a in args]
     if not program:
         sys.exit(__doc__)
-    found = failures(program)
+    found = failures(program, signals, want)
     for problem in found:
         print(f"signals_e2e: FAIL: {problem}")
     if found:
         sys.exit(1)
-    print(f"signals_e2e: ok ({len(SIGNALS)} signals, trace to files and to a pipe)")
+    print(f"signals_e2e: ok ({', '.join(signals)}; trace to files and to a pipe)")
 
 
 if __name__ == "__main__":
