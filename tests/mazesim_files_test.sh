@@ -56,6 +56,7 @@ cases=(
     "trace to a full device|$dir|unlimited|No space left on device|--trace /dev/full --png keep.png --ticks 20000"
     "png to a full device|$dir|unlimited|No space left on device|--trace keep.jsonl --png /dev/full --ticks 5"
     "png onto a folder|$dir|unlimited|Is a directory|--trace keep.jsonl --png . --ticks 5"
+    "keys from a folder|$dir|unlimited|Is a directory|--keys . --trace keep.jsonl --ticks 5"
     "trace onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace loop.a --png keep.png --ticks 5"
     "png onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace keep.jsonl --png loop.b --ticks 5"
     "malformed keys|$dir|unlimited|keep.png:1:|--keys keep.png --trace keep.jsonl --ticks 5"

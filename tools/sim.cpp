@@ -273,7 +273,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
         struct stat st {};
         ScriptError error{};
-        if (fstat(feed.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const bool known = fstat(feed.fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            return fail(err, std::string("cannot read key script ") + options.keys + ": " + reason(EISDIR));
+        }
+        if (known && S_ISREG(st.st_mode)) {
             const bool ok = checkKeyScript(feed.fd, &error) != 0;
             const int readError = errno;
             if (!ok && error.reason == nullptr) {
