@@ -127,6 +127,21 @@ for length in 246 247 248 251 255; do
     [[ $(ls -A "$dir" | wc -l) -eq 8 ]] || fail "a $length-byte name: files left: $(ls -A "$dir")"
 done
 
+# A signal the run was started with ignored (nohup) stays ignored: sent once
+# the temporary trace exists, the run goes on to its end and replaces it.
+fresh
+(cd "$dir" && trap '' HUP && exec "$MAZESIM" --seed 3 --ticks 50000 --trace keep.jsonl) &
+pid=$!
+for _ in $(seq 200); do
+    compgen -G "$dir/.keep.jsonl.*" >/dev/null && break
+    sleep 0.02
+done
+kill -HUP "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 && $(wc -l <"$dir/keep.jsonl") -eq 50001 ]] ||
+    fail "an ignored SIGHUP: status $status, $(wc -l <"$dir/keep.jsonl") lines in the trace"
+
 # A signal that ends a run removes its temporary files and leaves the
 # targets as they were (trace and PNG to files, and the trace to a pipe).
 /usr/bin/python3 "$(dirname "$0")/lib/signals_e2e.py" "$MAZESIM" || failed=1
