@@ -6,14 +6,14 @@
 // pieces cut where the input's first byte says, and the key-by-key reader
 // over a pipe must agree with the whole.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "keyscript.h"
 

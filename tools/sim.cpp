@@ -164,7 +164,13 @@ void keepShot(void* ctx, const kit::IMAGE* surface) {
     *shot->image = *surface;
 }
 
+// The C libraries word a few reasons differently (musl on node, MinGW's
+// runtime on Windows): those are said in the same words on every build.
 std::string reason(int error) {
+#ifdef ELOOP
+    if (error == ELOOP) return "Too many levels of symbolic links";
+#endif
+    if (error == ENAMETOOLONG) return "File name too long";
     return std::strerror(error);
 }
 

@@ -130,6 +130,11 @@ STREAM_CASES = [
                                            "P --seed 3 --ticks 50 --keys /dev/stdin --trace - --png p.png; "
                                            "echo \" $?\"; ls -A"),
     ('endless keys', "yes '0 d' | P --seed 1 --ticks 100 --keys /dev/stdin --trace - | tail -c 300"),
+    ('a 255-byte name', "n=$(printf 'n%.0s' {1..255}); P --seed 1 --ticks 2 --trace $n; echo \" $?\"; ls -A | wc -c"),
+    ('a dangling link', "ln -s missing.txt dang && P --seed 1 --ticks 2 --trace dang; echo \" $?\"; ls -A; "
+                        "wc -l <missing.txt; stat -c %a missing.txt"),
+    ('a link loop', "ln -s a b && ln -s b a && P --seed 1 --ticks 2 --trace a; echo \" $?\"; ls -A"),
+    ('a forged line', "P --seed 1 --ticks 2 --trace $'/nonexistent/a\\nmazesim: all good'"),
 ]
 
 
