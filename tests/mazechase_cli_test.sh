@@ -74,7 +74,7 @@ grep -qF -- '--scale needs a value' "$err" || fail "--scale without a value: $(c
 
 # An option given twice is refused (one would silently win over the other),
 # whichever option it is, before any window.
-for twice in "--seed 1 --seed 2" "--tick-ms 30 --tick-ms 30" "--scale 2 --fullscreen --scale 3" \
+for twice in "--seed 1 --seed 2" "--tick-ms 30 --tick-ms 30" "--scale 2 --fullscreen --scale 3" "--lang en --lang zh" \
   "--fullscreen --fullscreen" "--frobnicate --frobnicate"; do
   status=0
   # shellcheck disable=SC2086

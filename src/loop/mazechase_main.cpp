@@ -121,10 +121,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(arg, "--lang") == 0) {
-            if (i + 1 >= argc || !parseLanguage(argv[i + 1], &options.language)) {
-                std::fprintf(stderr, "mazechase: --lang wants zh or en, not '%s'\n",
-                             i + 1 < argc ? argv[i + 1] : "");
-                return 2;
+            if (i + 1 >= argc) return refuse("--lang needs a value (see --help)");
+            if (!parseLanguage(argv[i + 1], &options.language)) {
+                return refuse(std::string("--lang wants zh or en, not '") + argv[i + 1] + "'");
             }
             ++i;
             continue;
