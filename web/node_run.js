@@ -63,6 +63,9 @@ if (mazesimThreads.isMainThread) {
         return writeSync.apply(fs, arguments);
       } catch (e) {
         if (e.code === 'EPIPE') {
+          // A hold of the run's (a last flush) is let go, or the main thread
+          // would wait for it forever; this thread writes nothing more.
+          if (Atomics.compareExchange(mazesimShared, 0, 1, 0) === 1) Atomics.notify(mazesimShared, 0);
           mazesimThreads.parentPort.postMessage('SIGPIPE');
           Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0);
         }
