@@ -165,10 +165,14 @@ def few_descriptors():
     """Started under a low "ulimit -n", the game cannot connect to the display:
     one line that says so, status 1. With enough it opens its window."""
     session = XSession()
+    # A sanitized build's leak check at exit needs descriptors of its own,
+    # which the limit leaves none of; it is not what this test is about.
+    env = dict(session.env)
+    env['ASAN_OPTIONS'] = ':'.join(o for o in (env.get('ASAN_OPTIONS'), 'detect_leaks=0') if o)
     try:
         for limit in (4, 5):
             cmd = ['bash', '-c', 'ulimit -n %d && exec "$@"' % limit, 'limit', MAZECHASE, '--seed', '1']
-            proc = subprocess.Popen(cmd, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             status = wait_exact(proc, 20)
             line = one_line(proc, 'ulimit -n %d' % limit)
             if status != 1 or 'too few file descriptors' not in line or 'limit is %d' % limit not in line:
