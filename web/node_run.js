@@ -57,7 +57,24 @@ if (mazesimThreads.isMainThread) {
     var fs = require('fs');
     // A write to a pipe whose reader has gone: the native build dies by
     // SIGPIPE there, which node ignores. The main thread does it instead.
-    var writeSync = fs.writeSync;
+    // Node puts the standard output's pipe in non-blocking mode when it
+    // forwards this thread's console: a full pipe is waited for, as a
+    // blocking write would, and so is an empty one read.
+    var pause = new Int32Array(new SharedArrayBuffer(4));
+    var blocking = function (call) {
+      return function () {
+        for (;;) {
+          try {
+            return call.apply(fs, arguments);
+          } catch (e) {
+            if (e.code !== 'EAGAIN') throw e;
+            Atomics.wait(pause, 0, 0, 1);
+          }
+        }
+      };
+    };
+    fs.readSync = blocking(fs.readSync);
+    var writeSync = blocking(fs.writeSync);
     fs.writeSync = function () {
       try {
         return writeSync.apply(fs, arguments);

@@ -122,6 +122,7 @@ STREAM_CASES = [
     ('keys from a process substitution', "P --seed 1 --ticks 40 --keys <(printf '0 d\\n0 s\\n') --trace -"),
     ('trace to /dev/stdout through a pipe', "P --seed 1 --ticks 40 --trace /dev/stdout | cat"),
     ('trace into a FIFO', "mkfifo fifo && { cat fifo & } && P --seed 1 --ticks 40 --trace fifo; s=$?; wait; exit $s"),
+    ('a slow reader of a full pipe', "P --seed 1 --ticks 20000 --trace - | (sleep 1; wc -c)"),
     ('a closed standard output', "P --seed 1 --ticks 3 --trace - >&-"),
     ('a closed standard output, no trace', "P --seed 1 --ticks 3 >&-"),
     ('a pipe into head', "P --seed 1 --ticks 100000 --trace - --png p.png | head -c 10; "
