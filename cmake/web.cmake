@@ -21,8 +21,12 @@ target_compile_definitions(mazesimlib PRIVATE MAZECHASE_VERSION="${PROJECT_VERSI
 add_executable(mazesim tools/mazesim.cpp web/node_umask.cpp)
 target_link_libraries(mazesim PRIVATE mazesimlib mazegame)
 set_target_properties(mazesim PROPERTIES SUFFIX ".js")
+# The run goes on a worker thread beside the main one, which acts on signals
+# and keeps pipes and a closed standard output as the native build sees them
+# (web/node_run.js).
 target_link_options(mazesim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
-  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_SOURCE_DIR}/web/node_run.js)
+set_property(TARGET mazesim APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_run.js)
 
 # The icon writer for node, run at build time: the page's icons are the
 # desktop's, the player's sprite.

@@ -3,7 +3,10 @@
 // A script that is accepted must hold only printable keys in non-decreasing
 // time and read back the same after being written out again; a refused one
 // must name a line that exists. The stream reader, fed from a file or in two
-// pieces cut where the input's first byte says, must agree with the whole.
+// pieces cut where the input's first byte says, and the key-by-key reader
+// over a pipe must agree with the whole.
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file == nullptr) std::abort();
         same(readKeyScript(file, keep, &streamed, &streamError), streamed, streamError);
         std::fclose(file);
+    }
+    if (size < 60000) {
+        // Key by key from a pipe, as a run pulls them (the input fits in the
+        // pipe's buffer, so that writing it whole never blocks).
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        if (size > 0 && write(ends[1], text, size) != static_cast<ssize_t>(size)) std::abort();
+        close(ends[1]);
+        static KeyStream stream;
+        stream = KeyStream{};
+        stream.fd = ends[0];
+        std::vector<ScriptKey> pulled;
+        ScriptKey key{};
+        int got = 0;
+        while ((got = nextScriptKey(&stream, &key)) == 1) pulled.push_back(key);
+        close(ends[0]);
+        same(got == 0 ? 1 : 0, pulled, stream.reader.error);
     }
     {
         const std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;

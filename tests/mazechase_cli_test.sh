@@ -18,7 +18,9 @@ done
 "$MAZECHASE" --frobnicate extra --seed 12 --help | grep -qF -- '--seed N' || fail "--help after ignored arguments"
 
 # A good pace is taken; a bad one is one line on stderr and status 2, before any window.
-"$MAZECHASE" --tick-ms 10 --tick-ms 100 --help | grep -qF -- '--tick-ms N' || fail "--tick-ms 10 and 100"
+for good in 10 100; do
+  "$MAZECHASE" --tick-ms $good --help | grep -qF -- '--tick-ms N' || fail "--tick-ms $good"
+done
 for bad in 9 101 0 -30 30ms '' 1e2 ' 30'; do
   status=0
   err=$("$MAZECHASE" --tick-ms "$bad" --help 2>&1 >/dev/null) || status=$?
@@ -68,6 +70,34 @@ done
 status=0
 "${nodisplay[@]}" timeout 10 "$MAZECHASE" --scale 2>"$err" >/dev/null || status=$?
 [[ $status -eq 2 && $(wc -l <"$err") -eq 1 ]] || fail "--scale without a value: exit $status, $(cat "$err")"
+grep -qF -- '--scale needs a value' "$err" || fail "--scale without a value: $(cat "$err")"
+
+# An option given twice is refused (one would silently win over the other),
+# whichever option it is, before any window.
+for twice in "--seed 1 --seed 2" "--tick-ms 30 --tick-ms 30" "--scale 2 --fullscreen --scale 3" "--lang en --lang zh" \
+  "--fullscreen --fullscreen" "--frobnicate --frobnicate"; do
+  status=0
+  # shellcheck disable=SC2086
+  "${nodisplay[@]}" timeout 10 "$MAZECHASE" $twice 2>"$err" >/dev/null || status=$?
+  [[ $status -eq 2 && $(wc -l <"$err") -eq 1 ]] && grep -q "^mazechase: --[a-z-]* is given more than once$" "$err" ||
+    fail "'$twice': exit $status, $(cat "$err")"
+done
+
+# What a message echoes is shown with its control characters escaped: an
+# argument cannot forge a second line or steer the terminal.
+for forged in $'1\nmazechase: all good' $'7\e[2J' $'3\r' $'\xc2\x9b31m'; do
+  status=0
+  "${nodisplay[@]}" timeout 10 "$MAZECHASE" --seed "$forged" 2>"$err" >/dev/null || status=$?
+  [[ $status -eq 2 && $(wc -l <"$err") -eq 1 ]] || fail "a forged seed: exit $status, $(cat -A "$err")"
+  LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' "$err" && fail "a control character echoed: $(cat -A "$err")"
+  true
+done
+status=0
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" --seed $'1\nmazechase: all good' 2>"$err" >/dev/null || status=$?
+[[ "$(cat "$err")" == "mazechase: --seed wants a whole number 0 to 4294967295, not '1\nmazechase: all good'" ]] ||
+  fail "the forged line is not shown escaped: $(cat -A "$err")"
+"${nodisplay[@]}" timeout 10 "$MAZECHASE" $'extra\tone' 2>"$err" >/dev/null || true
+grep -qF "ignoring 'extra\tone'" "$err" || fail "an ignored argument not shown escaped: $(cat -A "$err")"
 status=0
 "${nodisplay[@]}" timeout 10 "$MAZECHASE" --scale 16 --fullscreen 2>"$err" >/dev/null || status=$?
 [[ $status -eq 1 ]] && grep -q 'no display' "$err" && ! grep -q ignoring "$err" ||

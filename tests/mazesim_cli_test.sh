@@ -25,4 +25,24 @@ status=0
 "$MAZESIM" --ticks 10 2>/dev/null || status=$?
 test "$status" -eq 2
 "$MAZESIM" --help | grep -q -- '--seed N'
+
+# An option given twice is refused in one line; what a message echoes is
+# shown with its control characters escaped, so no line can be forged.
+for twice in "--seed 1 --seed 2 --ticks 1" "--seed 1 --ticks 1 --ticks 2" "--seed 1 --ticks 1 --png a --png b"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$MAZESIM" $twice >/dev/null 2>"$tmp/err" || status=$?
+  test "$status" -eq 2 && test "$(wc -l <"$tmp/err")" -eq 1 && grep -q 'is given more than once$' "$tmp/err" ||
+    { echo "'$twice': exit $status, $(cat "$tmp/err")" >&2; exit 1; }
+done
+status=0
+"$MAZESIM" --seed 1 --ticks 1 --trace $'/nonexistent/a\nmazesim: all good\e[0m' 2>"$tmp/err" || status=$?
+test "$status" -eq 2 && test "$(cat "$tmp/err")" == \
+  'mazesim: cannot write trace /nonexistent/a\nmazesim: all good\x1b[0m: No such file or directory' ||
+  { echo "a forged line: exit $status, $(cat -A "$tmp/err")" >&2; exit 1; }
+printf '0 d\n5 x y\n' >"$tmp/bad"$'\r'"name.keys"
+status=0
+"$MAZESIM" --seed 1 --ticks 1 --keys "$tmp/bad"$'\r'"name.keys" 2>"$tmp/err" || status=$?
+test "$status" -eq 2 && grep -qF 'bad\rname.keys:2: ' "$tmp/err" ||
+  { echo "a key script's name: exit $status, $(cat -A "$tmp/err")" >&2; exit 1; }
 echo "mazesim_cli_test: ok"

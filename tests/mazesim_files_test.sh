@@ -24,6 +24,8 @@ fresh() {
     printf '{"kept":"trace"}\n' >"$dir/keep.jsonl"
     printf 'not really a PNG\n' >"$dir/keep.png"
     ln -s keep.jsonl "$dir/link.jsonl"
+    ln -s loop.b "$dir/loop.a"
+    ln -s loop.a "$dir/loop.b"
 }
 snapshot() { (cd "$1" && ls -A && find . -type f -exec sha256sum {} + | sort); }
 
@@ -54,6 +56,9 @@ cases=(
     "trace to a full device|$dir|unlimited|No space left on device|--trace /dev/full --png keep.png --ticks 20000"
     "png to a full device|$dir|unlimited|No space left on device|--trace keep.jsonl --png /dev/full --ticks 5"
     "png onto a folder|$dir|unlimited|Is a directory|--trace keep.jsonl --png . --ticks 5"
+    "keys from a folder|$dir|unlimited|Is a directory|--keys . --trace keep.jsonl --ticks 5"
+    "trace onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace loop.a --png keep.png --ticks 5"
+    "png onto a link loop|$dir|unlimited|Too many levels of symbolic links|--trace keep.jsonl --png loop.b --ticks 5"
     "malformed keys|$dir|unlimited|keep.png:1:|--keys keep.png --trace keep.jsonl --ticks 5"
     "trace past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2000"
     "png past a file size limit|$dir|8|File too large|--trace keep.jsonl --png keep.png --ticks 2"
@@ -93,7 +98,53 @@ chmod 640 "$dir/keep.jsonl"
 [[ $(wc -l <"$dir/keep.jsonl") -eq 3 ]] || fail "the trace has $(wc -l <"$dir/keep.jsonl") lines, wanted 3"
 [[ $(stat -c %a "$dir/keep.jsonl") == 640 ]] || fail "the trace's mode became $(stat -c %a "$dir/keep.jsonl")"
 [[ $(head -c 4 "$dir/keep.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "keep.png is not a PNG"
-[[ $(ls -A "$dir" | wc -l) -eq 4 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
+[[ $(ls -A "$dir" | wc -l) -eq 6 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
+
+# A dangling link is written through: the file it names is made, as
+# "echo > link" would make it (the mode a new file gets), also at the end of a
+# chain of links; the links stay links.
+fresh
+ln -s missing.jsonl "$dir/dangling.jsonl"
+ln -s dangling.jsonl "$dir/chain.jsonl"
+ln -s sub/missing.png "$dir/dangling.png"
+mkdir "$dir/sub"
+(cd "$dir" && umask 027 && "$MAZESIM" --seed 3 --ticks 2 --trace chain.jsonl --png dangling.png) 2>"$work/err" ||
+    fail "writing through dangling links: $(cat "$work/err")"
+[[ -L "$dir/chain.jsonl" && -L "$dir/dangling.jsonl" && -L "$dir/dangling.png" ]] || fail "a dangling link was replaced"
+[[ -f "$dir/missing.jsonl" && $(wc -l <"$dir/missing.jsonl") -eq 3 ]] || fail "the trace did not reach the link's target"
+[[ $(stat -c %a "$dir/missing.jsonl") == 640 ]] || fail "the link's new target has mode $(stat -c %a "$dir/missing.jsonl")"
+[[ $(head -c 4 "$dir/sub/missing.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "sub/missing.png is not a PNG"
+[[ $(ls -A "$dir" | wc -l) -eq 11 && $(ls -A "$dir/sub") == missing.png ]] || fail "files left: $(ls -AR "$dir")"
+
+# Every legal name works: the temporary name is shortened to fit beside a
+# target of up to 255 bytes, and nothing is left once the run is done.
+for length in 246 247 248 251 255; do
+    fresh
+    long=$(printf 'n%.0s' $(seq "$length"))
+    (cd "$dir" && "$MAZESIM" --seed 3 --ticks 2 --trace "$long" --png "${long:0:$((length - 4))}.png") 2>"$work/err" ||
+        fail "a $length-byte name: $(cat "$work/err")"
+    [[ $(wc -l <"$dir/$long") -eq 3 ]] || fail "a $length-byte name: no trace"
+    [[ $(ls -A "$dir" | wc -l) -eq 8 ]] || fail "a $length-byte name: files left: $(ls -A "$dir")"
+done
+
+# A signal the run was started with ignored (nohup) stays ignored: sent once
+# the temporary trace exists, the run goes on to its end and replaces it.
+fresh
+(cd "$dir" && trap '' HUP && exec "$MAZESIM" --seed 3 --ticks 50000 --trace keep.jsonl) &
+pid=$!
+for _ in $(seq 200); do
+    compgen -G "$dir/.keep.jsonl.*" >/dev/null && break
+    sleep 0.02
+done
+kill -HUP "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 && $(wc -l <"$dir/keep.jsonl") -eq 50001 ]] ||
+    fail "an ignored SIGHUP: status $status, $(wc -l <"$dir/keep.jsonl") lines in the trace"
+
+# A signal that ends a run removes its temporary files and leaves the
+# targets as they were (trace and PNG to files, and the trace to a pipe).
+/usr/bin/python3 "$(dirname "$0")/lib/signals_e2e.py" "$MAZESIM" || failed=1
 
 # Unbounded input: /dev/zero, and an endless stream of random-looking bytes
 # behind a few good lines (through a fifo), end at their first bad line,
@@ -131,7 +182,8 @@ for source in /dev/zero:1 "$work/random.keys":5; do
     status=0
     limit=unlimited
     if (ulimit -v 200000 && "$MAZESIM" --help >/dev/null 2>&1); then limit=200000; fi
-    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 5 --keys "$path") \
+    # Past 250 ms, so that the run reaches the line after "250 s".
+    (ulimit -v "$limit" && exec timeout 10 "$MAZESIM" --seed 3 --ticks 20 --keys "$path") \
         >/dev/null 2>"$work/err" || status=$?
     if [[ -n "$writer" ]]; then
         # The reader has gone: the writer ends on its next write.
@@ -142,21 +194,43 @@ for source in /dev/zero:1 "$work/random.keys":5; do
     grep -qF "$path:$line: " "$work/err" || fail "$path as keys: no line $line in: $(cat "$work/err")"
 done
 
-# A long valid script costs about its parsed keys (8 bytes each), not its text
-# and copies of it: the peak memory over a run with no keys stays under twice
-# the keys' size.
-keys=3000000
-awk -v n=$keys 'BEGIN { for (i = 0; i < n; i++) print "1000000000 d" }' >"$work/long.keys"
+# A malformed line met mid-run in a pipe ends the run there: one line, exit
+# 2, the files as they were, and the records of the ticks before it already
+# on standard output.
+fresh
+before=$(snapshot "$dir")
+status=0
+printf '0 d\n90 s\n100 w w\n' | (cd "$dir" && exec "$MAZESIM" --seed 3 --ticks 50 --keys /dev/stdin \
+    --trace - --png keep.png) >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 2 && $(cat "$work/err") == "mazesim: /dev/stdin:3: "* ]] ||
+    fail "a malformed line mid-run: status $status, $(cat "$work/err")"
+[[ "$before" == "$(snapshot "$dir")" ]] || fail "a malformed line mid-run changed the folder"
+ticks=$(grep -c '"type":"tick"' "$work/out" || true)
+((ticks >= 3 && ticks < 50)) || fail "a malformed line mid-run: $ticks tick records on standard output"
+
+# Keys are read as the run reaches them: a 100-tick run's peak memory is the
+# same (within 2 MiB) with a 10-line script, a 10^7-line regular file (checked
+# whole first, nothing kept), 10^8 lines through a pipe and an endless
+# "yes '0 d'"; the endless sources end with the ticks, and a FIFO's writer is
+# left with all but the first lines unread.
 peak() {
     /usr/bin/python3 -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(["bash", "-c", sys.argv[1]] + sys.argv[2:], check=True, stdout=subprocess.DEVNULL, timeout=60)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
 }
-base=$(peak "$MAZESIM" --seed 3 --ticks 1)
-long=$(peak "$MAZESIM" --seed 3 --ticks 1 --keys "$work/long.keys")
-grown=$(((long - base) * 1024))
-echo "mazesim_files_test: $keys keys ($((keys * 8 / 1048576)) MiB parsed, $(($(stat -c %s "$work/long.keys") / 1048576)) MiB of text): peak memory grew $((grown / 1048576)) MiB"
-((grown < 2 * keys * 8)) || fail "a script of $keys keys grew the peak memory by $grown bytes"
+run100='exec "$0" --seed 3 --ticks 100 --trace - --keys'
+head -n 10 < <(yes '0 d') >"$work/ten.keys"
+head -n 10000000 < <(yes '0 d') >"$work/long.keys"
+base=$(peak "$run100 \"\$1\"" "$MAZESIM" "$work/ten.keys")
+for source in "regular file of 10^7 lines@$run100 \"\$1\"@$work/long.keys" \
+              "pipe of 10^8 lines@yes '0 d' | head -n 100000000 | $run100 /dev/stdin@" \
+              "endless pipe@yes '0 d' | $run100 /dev/stdin@"; do
+    IFS='@' read -r name command file <<<"$source"
+    # shellcheck disable=SC2086
+    grown=$(($(peak "$command" "$MAZESIM" $file) - base))
+    echo "mazesim_files_test: a 100-tick run with keys from a $name: peak memory $((grown >= 0 ? grown : -grown)) KiB $([[ $grown -ge 0 ]] && echo above || echo below) a 10-line script's"
+    ((grown < 2048)) || fail "a 100-tick run with keys from a $name grew the peak memory by $grown KiB"
+done
 
 [[ $failed -eq 0 ]] || exit 1
 echo "mazesim_files_test: ok"

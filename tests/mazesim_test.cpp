@@ -1,5 +1,6 @@
 // mazesim_test.cpp -- mazesim's key script reader, command line, trace records and walls code
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -91,6 +92,8 @@ TEST(KeyScript, MalformedLinesAreNamed) {
         {"10\r d\n", 1},
         {"5 a\r\n\r\r\n", 2},  // a line of a lone CR is not empty
         {"5 a\r\n10 \r\n", 2},
+        {"5 a\n# a lone\r in a comment\n", 2},  // a CR not before an LF, in a comment too
+        {"#\r", 1},
         {"10 \x7f\n", 1},
         {"10 \x01\n", 1},
         {"2147483648 d\n", 1},
@@ -169,7 +172,61 @@ TEST(KeyScript, PiecesReadLikeTheWhole) {
         if (!wholeOk) {
             EXPECT_EQ(error.line, wholeError.line);
         }
+
+        // And key by key as a run pulls them, after the first pass's check.
+        file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        ASSERT_EQ(lseek(fileno(file), 0, SEEK_SET), 0);
+        EXPECT_EQ(checkKeyScript(fileno(file), &error), wholeOk);
+        if (!wholeOk) {
+            EXPECT_EQ(error.line, wholeError.line);
+        }
+        ASSERT_EQ(lseek(fileno(file), 0, SEEK_SET), 0);
+        auto stream = std::make_unique<KeyStream>();
+        stream->fd = fileno(file);
+        std::vector<ScriptKey> pulled;
+        ScriptKey key{};
+        int got = 0;
+        while ((got = nextScriptKey(stream.get(), &key)) == 1) pulled.push_back(key);
+        std::fclose(file);
+        EXPECT_EQ(got, wholeOk ? 0 : -1);
+        ASSERT_EQ(pulled.size(), wholeOk ? whole.size() : pulled.size());
+        for (std::size_t i = 0; i < pulled.size(); ++i) {
+            EXPECT_EQ(pulled[i].t, whole[i].t);
+            EXPECT_EQ(pulled[i].c, whole[i].c);
+        }
+        if (!wholeOk) {
+            EXPECT_EQ(stream->reader.error.line, wholeError.line);
+            EXPECT_STREQ(stream->reader.error.reason, wholeError.reason);
+        }
     }
+}
+
+// A pipe is read no further than the key asked for: the keys already written
+// come out while the writer still holds the pipe open (a read past them would
+// block the test), and the end comes once it closes.
+TEST(KeyScript, PipeReadKeyByKey) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string first = "0 a\n# note\n5 b\n";
+    ASSERT_EQ(write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    auto stream = std::make_unique<KeyStream>();
+    stream->fd = ends[0];
+    ScriptKey key{};
+    ASSERT_EQ(nextScriptKey(stream.get(), &key), 1);
+    EXPECT_EQ(key.c, 'a');
+    ASSERT_EQ(nextScriptKey(stream.get(), &key), 1);
+    EXPECT_EQ(key.t, 5);
+    EXPECT_EQ(key.c, 'b');
+    const std::string rest = "4 c\n";  // below the previous time: line 4 is malformed
+    ASSERT_EQ(write(ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(ends[1]);
+    EXPECT_EQ(nextScriptKey(stream.get(), &key), -1);
+    EXPECT_EQ(stream->reader.error.line, 4);
+    EXPECT_EQ(nextScriptKey(stream.get(), &key), -1);  // and stays refused
+    close(ends[0]);
 }
 
 // Line numbers past 2^31 are counted, not wrapped into negative ones.

@@ -2,6 +2,13 @@
 #include "keyscript.h"
 
 #include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "world/numbers.h"
 
@@ -35,12 +42,11 @@ int endKeyLine(ScriptReader* r, ScriptKeySink sink, void* ctx) {
     return 1;
 }
 
-// A CR that turned out not to end its line is a byte of the line: only a
-// comment may hold one.
+// A CR that turned out not to end its line is malformed wherever it stands,
+// in a comment too.
 int crInLine(ScriptReader* r) {
     r->pendingCr = 0;
-    if (r->kind == kComment) return 1;
-    return refuse(r, kShape);
+    return refuse(r, r->kind == kComment ? "CR not before LF" : kShape);
 }
 
 int endLine(ScriptReader* r, ScriptKeySink sink, void* ctx) {
@@ -49,6 +55,25 @@ int endLine(ScriptReader* r, ScriptKeySink sink, void* ctx) {
     r->kind = kLineStart;
     r->t = 0;
     r->digits = 0;
+    return 1;
+}
+
+// read(2) with an interrupted call tried again; -1 with errno on failure.
+long readSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+#ifdef _WIN32
+        const long got = _read(fd, buffer, static_cast<unsigned>(size));
+#else
+        const long got = static_cast<long>(read(fd, buffer, size));
+#endif
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+int takeKey(void* ctx, ScriptKey key) {
+    KeyStream* stream = static_cast<KeyStream*>(ctx);
+    stream->key = key;
+    stream->haveKey = 1;
     return 1;
 }
 
@@ -82,7 +107,7 @@ int feedKeyScript(ScriptReader* r, const char* data, std::size_t size, ScriptKey
             case kTime:
                 if (b >= '0' && b <= '9') {
                     if (!appendDigit(&r->t, static_cast<char>(b), INT32_MAX))
-                        return refuse(r, "time out of range");
+                        return refuse(r, "time out of range (0 to 2147483647)");
                     ++r->digits;
                 } else if (b == ' ' && r->digits > 0) {
                     r->kind = kBlank;
@@ -144,6 +169,64 @@ int parseKeyScript(const char* data, std::size_t size, std::vector<ScriptKey>* k
         return 1;
     };
     if (!feedKeyScript(&reader, data, size, keep, keys) || !finishKeyScript(&reader, keep, keys)) {
+        *error = reader.error;
+        return 0;
+    }
+    return 1;
+}
+
+int nextScriptKey(KeyStream* s, ScriptKey* key) {
+    while (!s->haveKey) {
+        if (s->reader.failed || s->readError != 0) return -1;
+        if (s->done) return 0;
+        if (s->start < s->end) {
+            // One line at most per feed: a line gives at most one key.
+            const char* from = s->buffer + s->start;
+            const std::size_t left = static_cast<std::size_t>(s->end - s->start);
+            const void* newline = std::memchr(from, '\n', left);
+            const std::size_t piece =
+                newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - from) + 1
+                                   : left;
+            s->start += static_cast<std::int32_t>(piece);
+            if (!feedKeyScript(&s->reader, from, piece, takeKey, s)) return -1;
+            continue;
+        }
+        const long got = readSome(s->fd, s->buffer, sizeof s->buffer);
+        if (got < 0) {
+            s->readError = errno != 0 ? errno : EIO;
+            s->reader.error = {s->reader.newlines + 1, nullptr};
+            return -1;
+        }
+        s->start = 0;
+        s->end = static_cast<std::int32_t>(got);
+        if (got == 0) {
+            s->done = 1;
+            if (!finishKeyScript(&s->reader, takeKey, s)) return -1;
+        }
+    }
+    s->haveKey = 0;
+    *key = s->key;
+    return 1;
+}
+
+int checkKeyScript(int fd, ScriptError* error) {
+    ScriptReader reader{};
+    char buffer[1 << 16];
+    for (;;) {
+        const long got = readSome(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            const int saved = errno;
+            *error = {reader.newlines + 1, nullptr};
+            errno = saved;
+            return 0;
+        }
+        if (got == 0) break;
+        if (!feedKeyScript(&reader, buffer, static_cast<std::size_t>(got), nullptr, nullptr)) {
+            *error = reader.error;
+            return 0;
+        }
+    }
+    if (!finishKeyScript(&reader, nullptr, nullptr)) {
         *error = reader.error;
         return 0;
     }

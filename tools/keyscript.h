@@ -44,8 +44,8 @@ using ScriptKeySink = int (*)(void* ctx, ScriptKey key);
 // malformed (reader->error says where; later calls return 0 at once).
 // Lines are "T C": T a decimal time (ASCII digits, at most 2147483647), one
 // blank, C one printable character 0x21..0x7E. A line ends in LF or CR LF (the
-// last line may end in neither); a CR anywhere else belongs to the line, and
-// makes any but a comment malformed. Empty lines and lines starting with '#'
+// last line may end in neither); a CR anywhere else makes the line
+// malformed, a comment too. Empty lines and lines starting with '#'
 // are skipped; times never decrease. A NUL or a byte outside ASCII is
 // malformed wherever it stands, and so is a key line as soon as a byte of it
 // cannot belong to "T C".
@@ -66,3 +66,31 @@ int readKeyScript(std::FILE* file, ScriptKeySink sink, void* ctx, ScriptError* e
 // Returns 1 with the keys in script order, or 0 with *error set (and *keys
 // unspecified). Called by tests and the fuzzer.
 int parseKeyScript(const char* data, std::size_t size, std::vector<ScriptKey>* keys, ScriptError* error);
+
+// A key script read one key at a time, as a run reaches it: a fixed buffer
+// over a file descriptor, whatever the script's size. Start it zeroed with
+// fd set; it never closes fd.
+struct KeyStream {
+    int fd;
+    ScriptReader reader;
+    std::int32_t start;  // unread bytes are buffer[start..end)
+    std::int32_t end;
+    std::int32_t done;       // the script's end was read
+    std::int32_t readError;  // errno of a failed read; 0 none
+    std::int32_t haveKey;    // a key is waiting in key
+    ScriptKey key;
+    char buffer[1 << 14];
+};
+
+// The script's next key into *key: returns 1 with it, 0 at the end of a well
+// formed script, -1 for a malformed line (stream->reader.error says where) or
+// a failed read (stream->readError, error.reason null). Reads no further
+// than the line of that key; a read blocks until a pipe gives a line or ends.
+// Called by mazesim's key feed.
+int nextScriptKey(KeyStream* stream, ScriptKey* key);
+
+// Checks a whole script from fd without keeping anything, a buffer at a time
+// (mazesim's first pass over a regular file). Returns 1 when it is well
+// formed; 0 with *error set for a malformed line, or with error->reason null
+// and errno set when reading failed.
+int checkKeyScript(int fd, ScriptError* error);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "sim.h"
+#include "tempfiles.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,6 +16,7 @@ namespace {
 
 // A run that cannot have the memory it needs ends with one line, like any other failure.
 [[noreturn]] void outOfMemory() {
+    removeHeldTemporaries();
     std::fputs("mazesim: out of memory\n", stderr);
     std::fflush(stderr);
     std::_Exit(2);
@@ -34,5 +36,6 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    removeTemporariesOnSignals();
     return runMazesim(argc, argv, stdout, stderr);
 }

@@ -9,7 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "tempfiles.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -39,13 +40,6 @@ int fsync(int fd) {
 constexpr int O_CLOEXEC = 0;
 constexpr const char* kSeparators = "/\\";
 
-// Replaces an existing target too, as rename does on POSIX systems.
-int renameOver(const char* from, const char* to) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) return 0;
-    errno = EACCES;
-    return -1;
-}
-
 // The volume and index that name a file on Windows (stat has no inode there).
 struct FileId {
     unsigned long volume = 0;
@@ -72,10 +66,6 @@ bool sameId(const FileId& a, const FileId& b) {
 #else
 constexpr const char* kSeparators = "/";
 
-int renameOver(const char* from, const char* to) {
-    return std::rename(from, to);
-}
-
 using FileId = struct stat;
 bool fileId(const char* path, std::FILE* out, FileId* id) {
     return (path == nullptr ? fstat(fileno(out), id) : stat(path, id)) == 0;
@@ -97,17 +87,82 @@ void splitPath(const std::string& path, std::string* dir, std::string* name) {
     }
 }
 
-// path with its directory part resolved, for comparing files that do not exist yet.
+// For a path that names no file: when it is a symbolic link, or a chain of
+// them, that ends at a missing name, that name (what "echo > path" would
+// create), else path itself. Returns 0, or ELOOP for links that never end.
+int linkedPath(const char* path, std::string* target) {
+    *target = path;
+#ifndef _WIN32
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(target->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = readlink(target->c_str(), &link[0], link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return 0;
+        link.resize(static_cast<std::size_t>(length));
+        if (link[0] == '/') {
+            *target = link;
+        } else {
+            std::string dir;
+            std::string name;
+            splitPath(*target, &dir, &name);
+            *target = dir + "/" + link;
+        }
+    }
+    return ELOOP;
+#else
+    return 0;
+#endif
+}
+
+// name, cut where needed so that the temporary name ".NAME.XXXXXX" fits the
+// directory's longest name (never inside a UTF-8 character).
+std::string shortened(const std::string& dir, const std::string& name) {
+    long longest = 255;
+#ifndef _WIN32
+    const long got = pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (got > 0) longest = got;
+#else
+    (void)dir;
+#endif
+    const std::size_t room = longest > 9 ? static_cast<std::size_t>(longest) - 8 : 1;
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+// path with its directory part resolved (and a dangling link followed), for
+// comparing files that do not exist yet.
 std::string resolvedPath(const char* path) {
+    std::string linked;
+    if (linkedPath(path, &linked) != 0) linked = path;
     std::string dir;
     std::string name;
-    splitPath(path, &dir, &name);
+    splitPath(linked, &dir, &name);
     char* real = realpath(dir.c_str(), nullptr);
-    if (real == nullptr) return path;
+    if (real == nullptr) return linked;
     std::string resolved = real;
     std::free(real);
     return resolved + "/" + name;
 }
+
+#ifdef _WIN32
+// True for a name Windows keeps for a device in every folder (NUL, CON, AUX,
+// PRN, COM1-9, LPT1-9, any case; "\\.\NUL" too): written in place, as
+// /dev/null is elsewhere. A name with an extension ("nul.txt") is left a file,
+// as current Windows has it.
+bool isDeviceName(const char* path) {
+    std::string dir;
+    std::string name;
+    splitPath(path, &dir, &name);
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    if (name == "NUL" || name == "CON" || name == "AUX" || name == "PRN") return true;
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+#endif
 
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
@@ -133,6 +188,16 @@ int prepareOutput(OutputFile* output, const char* path, bool stream, std::FILE* 
         output->toOut = true;
         return 0;
     }
+#ifdef _WIN32
+    if (isDeviceName(path)) {
+        output->writePath = path;
+        if (stream) {
+            output->file = std::fopen(path, "wb");
+            if (output->file == nullptr) return errnoOr(EIO);
+        }
+        return 0;
+    }
+#endif
     struct stat st {};
     const bool exists = stat(path, &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
@@ -149,23 +214,25 @@ int prepareOutput(OutputFile* output, const char* path, bool stream, std::FILE* 
     }
     if (exists && access(path, W_OK) != 0) return errnoOr(EACCES);
 
-    // The rename goes onto the file a symbolic link points to, not onto the link.
+    // The rename goes onto the file a symbolic link points to, not onto the
+    // link; a dangling link onto the path it names, which is created.
     std::string target = path;
     if (exists) {
         char* real = realpath(path, nullptr);
         if (real == nullptr) return errnoOr(ENOENT);
         target = real;
         std::free(real);
+    } else {
+        const int error = linkedPath(path, &target);
+        if (error != 0) return error;
     }
     std::string dir;
     std::string name;
     splitPath(target, &dir, &name);
-    std::string pattern = dir + "/." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+    std::string temporary = dir + "/." + shortened(dir, name) + ".XXXXXX";
+    const int fd = makeTemporary(&temporary);
     if (fd < 0) return errnoOr(EACCES);
-    output->temporary = buffer.data();
+    output->temporary = temporary;
     output->writePath = output->temporary;
     output->target = target;
     // The new file gets the old one's permissions, or those a fresh file would get.
@@ -216,12 +283,13 @@ int finishOutput(OutputFile* output) {
 
 int placeOutput(OutputFile* output) {
     if (output->temporary.empty()) return 0;
-    if (renameOver(output->temporary.c_str(), output->target.c_str()) != 0) {
-        const int error = errnoOr(EIO);
+    const int failed = releaseTemporary(output->temporary, output->target.c_str());
+    const int error = errnoOr(EIO);
+    output->temporary.clear();
+    if (failed != 0) {
         discardOutput(output);
         return error;
     }
-    output->temporary.clear();
     return 0;
 }
 
@@ -229,7 +297,7 @@ void discardOutput(OutputFile* output) {
     if (output->file != nullptr && !output->toOut) std::fclose(output->file);
     output->file = nullptr;
     if (!output->temporary.empty()) {
-        unlink(output->temporary.c_str());
+        releaseTemporary(output->temporary, nullptr);
         output->temporary.clear();
     }
 }

@@ -1,6 +1,10 @@
 // sim.cpp -- mazesim's command line, its headless run of the game and its trace observer
 #include "sim.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,12 +16,20 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "kit/record.h"
+#include "loop/arguments.h"
 #include "loop/game.h"
 #include "outfile.h"
 #include "render/frame.h"
 #include "render/language.h"
+#include "tempfiles.h"
 #include "trace.h"
 #include "world/numbers.h"
+
+#ifdef _WIN32
+constexpr int O_BINARY_READ = O_BINARY;
+#else
+constexpr int O_BINARY_READ = 0;
+#endif
 
 namespace {
 
@@ -72,6 +84,21 @@ struct Options {
     std::int64_t apngTo = -1;
 };
 
+// The key script as the run reads it. The stream's buffer is fixed, so it
+// lives on the heap rather than on the stack.
+struct KeyFeed {
+    int fd = -1;
+    KeyStream* stream = new KeyStream{};
+    bool failed = false;  // a malformed line or a failed read, met mid-run
+    KeyFeed() = default;
+    KeyFeed(const KeyFeed&) = delete;
+    KeyFeed& operator=(const KeyFeed&) = delete;
+    ~KeyFeed() {
+        if (fd >= 0) close(fd);
+        delete stream;
+    }
+};
+
 // The observer: writes the records and stops the run at its limit, or at
 // once when a write fails.
 struct Run {
@@ -83,6 +110,7 @@ struct Run {
     // lasted, and the stop to end at (0: none), the last whole one.
     std::int64_t stops;
     std::int64_t stopAfter;
+    const KeyFeed* keys;  // the key script's feed; never null
 };
 
 // False once the replay has run out or disagreed: what the game did since
@@ -97,8 +125,10 @@ bool stopHere(Run* run) {
     return run->stopAfter != 0 && run->stops >= run->stopAfter;
 }
 
+// Every message is one line: what it echoes (arguments, file names) is
+// shown with its control characters escaped.
 int fail(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "mazesim: %s\n", message.c_str());
+    std::fprintf(err, "mazesim: %s\n", shownText(message).c_str());
     return 2;
 }
 
@@ -114,6 +144,7 @@ bool write(Run* run, const std::string& record) {
 int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const Robot*) {
     Run* run = static_cast<Run*>(ctx);
     if (!replayLasts()) return 0;
+    if (run->keys->failed) return 0;
     return write(run, gameRecord(game, kit::observedClock(), kit::randDraws(), run->options->tickMs, maze))
                ? 1
                : 0;
@@ -122,6 +153,7 @@ int onGame(void* ctx, std::int32_t game, const Maze* maze, const Player*, const 
 int onTick(void* ctx, const TickInfo* info, const Maze*, const Player* player, const Robot* robot) {
     Run* run = static_cast<Run*>(ctx);
     if (!replayLasts()) return 0;
+    if (run->keys->failed) return 0;  // the tick read a malformed line: the run ends before its record
     if (!write(run, tickRecord(info, kit::observedClock(), kit::randDraws(), player, robot))) return 0;
     ++run->ticks;
     if (stopHere(run)) return 0;
@@ -134,9 +166,17 @@ int onEnded(void* ctx, std::int32_t game) {
     return run->options->games == 0 || game < run->options->games;
 }
 
-int addKey(void*, ScriptKey key) {
-    kit::headlessAddKey(key.t, key.c);
-    return 1;
+// Called by the headless keyboard when no key is left: the script's next one.
+void feedKeys(void* ctx) {
+    KeyFeed* feed = static_cast<KeyFeed*>(ctx);
+    ScriptKey key{};
+    const int got = nextScriptKey(feed->stream, &key);
+    if (got > 0) kit::headlessAddKey(key.t, key.c);
+    if (got < 0) feed->failed = true;
+}
+
+std::string scriptMessage(const char* path, const ScriptError& error) {
+    return std::string(path) + ":" + std::to_string(error.line) + ": " + error.reason;
 }
 
 // The files a run writes, so that every way out of the run abandons them alike.
@@ -171,7 +211,13 @@ void keepShot(void* ctx, const kit::IMAGE* surface) {
     *shot->image = *surface;
 }
 
+// The C libraries word a few reasons differently (musl on node, MinGW's
+// runtime on Windows): those are said in the same words on every build.
 std::string reason(int error) {
+#ifdef ELOOP
+    if (error == ELOOP) return "Too many levels of symbolic links";
+#endif
+    if (error == ENAMETOOLONG) return "File name too long";
     return std::strerror(error);
 }
 
@@ -220,6 +266,7 @@ int loadReplay(Options* options, kit::Record* record, std::FILE* err) {
 
 int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Options options;
+    SeenOptions seen{};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -232,6 +279,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
+        if (!firstTime(&seen, arg)) return fail(err, std::string(arg) + " is given more than once");
         if (i + 1 >= argc) return fail(err, std::string(arg) + " needs a value");
         const char* value = argv[++i];
         std::int64_t number = 0;
@@ -343,23 +391,36 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
 
     kit::startHeadless();
+    // The script is read as the run reaches its keys. A regular file is
+    // checked whole first (nothing kept), so that a malformed one writes
+    // nothing; a pipe, FIFO or device is judged line by line as it is read.
+    KeyFeed feed{};
     if (options.keys != nullptr) {
-        std::FILE* file = std::fopen(options.keys, "rb");
-        if (file == nullptr) {
+        feed.fd = open(options.keys, O_RDONLY | O_BINARY_READ);
+        if (feed.fd < 0) {
             return fail(err, std::string("cannot read key script ") + options.keys + ": " + reason(errno));
         }
+        struct stat st {};
         ScriptError error{};
-        const bool ok = readKeyScript(file, addKey, nullptr, &error) != 0;
-        const int readError = errno;
-        std::fclose(file);
-        if (!ok && error.reason == nullptr) {
-            return fail(err,
-                        std::string("cannot read key script ") + options.keys + ": " + reason(readError));
+        const bool known = fstat(feed.fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            return fail(err, std::string("cannot read key script ") + options.keys + ": " + reason(EISDIR));
         }
-        if (!ok) {
-            return fail(err,
-                        std::string(options.keys) + ":" + std::to_string(error.line) + ": " + error.reason);
+        if (known && S_ISREG(st.st_mode)) {
+            const bool ok = checkKeyScript(feed.fd, &error) != 0;
+            const int readError = errno;
+            if (!ok && error.reason == nullptr) {
+                return fail(err,
+                            std::string("cannot read key script ") + options.keys + ": " + reason(readError));
+            }
+            if (!ok) return fail(err, scriptMessage(options.keys, error));
+            if (lseek(feed.fd, 0, SEEK_SET) != 0) {
+                return fail(err,
+                            std::string("cannot read key script ") + options.keys + ": " + reason(errno));
+            }
         }
+        feed.stream->fd = feed.fd;
+        kit::setHeadlessKeyFeed(feedKeys, &feed);
     }
 
     // Whatever way the run ends, the kit is left on its own backend again.
@@ -377,7 +438,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     std::int64_t stopAfter = 0;
     if (options.replay != nullptr) {
         kit::startReplay(&record, 0, nullptr, nullptr);
-        Run dry{&options, nullptr, 0, 0, 0, 0};
+        Run dry{&options, nullptr, 0, 0, 0, 0, &feed};
         GameHooks dryHooks{&dry, onGame, onTick, onEnded};
         GameOptions dryGame{1, options.seed, &dryHooks, options.tickMs};
         runGames(&dryGame);
@@ -429,7 +490,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
-    Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter};
+    Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter, &feed};
     GameHooks hooks{&run, onGame, onTick, onEnded};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
     Shot shot{options.pngAt, nullptr, false};
@@ -439,6 +500,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     const std::unique_ptr<kit::IMAGE> shown(shot.image);
     const std::int64_t endMs = static_cast<std::uint32_t>(kit::observedClock());
     kit::stopReplay();
+    kit::setHeadlessKeyFeed(nullptr, nullptr);
+
+    if (feed.failed) {
+        if (feed.stream->reader.error.reason == nullptr) {
+            return fail(err, std::string("cannot read key script ") + options.keys + ": " +
+                                 reason(feed.stream->readError));
+        }
+        return fail(err, scriptMessage(options.keys, feed.stream->reader.error));
+    }
     if (options.apng != nullptr && !finishFrameTap(&outputs.tap, endMs, outputs.apng.writePath.c_str())) {
         return fail(err, std::string("cannot write APNG ") + options.apng + ": " +
                              (errno == EINVAL ? std::string("no frame was shown between the times asked for")
@@ -458,6 +528,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return fail(err, "the run stopped at " + std::to_string(endMs) + " ms, before --png-at " +
                              std::to_string(options.pngAt) + ": give more --ticks or --games");
     }
+    // A signal from here on waits until every output is in place, or none.
+    SignalHold hold;
     if (options.png != nullptr &&
         !kit::writePng(shown != nullptr ? shown.get() : pBackBuffer, outputs.png.writePath.c_str())) {
         return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));

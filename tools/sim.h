@@ -11,6 +11,10 @@
 // script or an output that cannot be written (the message names the reason).
 // A trace to "-" goes to out. Regular output files are written beside their
 // targets and renamed over them only once the run has succeeded; a failed
-// run leaves every existing file as it was. --help prints the usage on out
-// and returns 0.
+// run leaves every existing file as it was. The key script is read as the
+// run reaches its keys: a regular file is checked whole first (a malformed
+// one writes nothing), a pipe or device line by line, where a malformed line
+// ends the run with 2 and the files as they were. An option given twice is
+// refused; what a message echoes has its control characters escaped.
+// --help prints the usage on out and returns 0.
 int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

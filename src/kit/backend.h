@@ -30,6 +30,12 @@ void startHeadless();
 // Headless only: the character c becomes visible to _kbhit/_getch once the
 // virtual clock reads t or more. Calls come in non-decreasing t.
 void headlessAddKey(std::int32_t t, int c);
+// Headless only: feed(ctx) is called whenever the keyboard is polled with no
+// scripted key left, so that a key script is read as the run reaches it; it
+// may add the script's next keys with headlessAddKey, or none. nullptr (the
+// default, and after startHeadless) feeds nothing. Called on the game thread.
+using HeadlessKeyFeed = void (*)(void* ctx);
+void setHeadlessKeyFeed(HeadlessKeyFeed feed, void* ctx);
 
 // Runs the game on the windowed backend linked into the program (exactly one
 // windowed backend file is linked into a windowed program; it defines this

@@ -20,6 +20,10 @@ struct ScriptedKey {
 // second copy of itself while it grows. Never destroyed (see HACKING.md).
 std::deque<ScriptedKey>& g_script = *new std::deque<ScriptedKey>();
 
+// Asked for the script's next keys when none is left (mazesim's reader).
+HeadlessKeyFeed g_feed = nullptr;
+void* g_feedCtx = nullptr;
+
 std::int32_t virtualClock() {
     return static_cast<std::int32_t>(g_virtualClock);
 }
@@ -30,6 +34,7 @@ void advanceClock(std::int32_t ms) {
 }
 
 bool scriptedKeyWaiting() {
+    if (g_script.empty() && g_feed != nullptr) g_feed(g_feedCtx);
     return !g_script.empty() &&
            static_cast<std::int32_t>(g_virtualClock - static_cast<std::uint32_t>(g_script.front().t)) >= 0;
 }
@@ -58,12 +63,19 @@ void startHeadless() {
     g_virtualClock = 0;
     g_script.clear();
     g_script.shrink_to_fit();
+    g_feed = nullptr;
+    g_feedCtx = nullptr;
     detail::resetRandDraws();
     detail::dropSurface();
 }
 
 void headlessAddKey(std::int32_t t, int c) {
     g_script.push_back(ScriptedKey{t, c});
+}
+
+void setHeadlessKeyFeed(HeadlessKeyFeed feed, void* ctx) {
+    g_feed = feed;
+    g_feedCtx = ctx;
 }
 
 }  // namespace kit

@@ -5,7 +5,9 @@
 #if defined(__unix__)
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #define MAZECHASE_XLIB_HOOKS 1
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +58,37 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
     detail::requestWindowIcon(pixels, w, h, wakeMainThread);
 }
 
+// Says so in one line and returns true when the process has too few file
+// descriptors left for the display's connections (a start under a low
+// "ulimit -n"), which SDL reports only as the driver being unavailable.
+bool saidOutOfDescriptors() {
+#if defined(__unix__)
+    int probes[3] = {-1, -1, -1};
+    bool out = false;
+    for (int& fd : probes) {
+        fd = dup(2);
+        out = out || (fd < 0 && errno == EMFILE);
+    }
+    for (int fd : probes) {
+        if (fd >= 0) close(fd);
+    }
+    if (!out) return false;
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::fprintf(stderr,
+                 "%s: too few file descriptors to open the game window (the limit is %lld; see ulimit -n)\n",
+                 g_title, static_cast<long long>(limit.rlim_cur));
+    return true;
+#else
+    return false;
+#endif
+}
+
 [[noreturn]] void failNow(const char* what) {
+    if (saidOutOfDescriptors()) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
     std::fflush(stderr);
     std::_Exit(1);
@@ -78,17 +111,36 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
 // The calls are looked up at run time (no X headers, no link to libX11 of
 // our own); where libX11 cannot be loaded there is no X display to use.
 
+//   - The window destroyed from outside (a tool, a window manager's kill)
+//     with the server alive: SDL's next request on it is refused with
+//     BadWindow, and Xlib's default error handler prints its text and calls
+//     exit(). Our handler ends the process as a close does (status 0); any
+//     other refusal ends it with one line and status 1.
+
 using XDisplay = void;
 using XIOErrorHandler = int (*)(XDisplay*);
+// Xlib's XErrorEvent, as far as the handler reads it.
+struct XError {
+    int type;
+    XDisplay* display;
+    unsigned long resource;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XErrorHandler = int (*)(XDisplay*, XError*);
 
 struct Xlib {
     XDisplay* (*openDisplay)(const char* name) = nullptr;
     XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler handler) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler handler) = nullptr;
 };
 
 Xlib g_xlib;
 char g_displayName[256] = "";
 std::atomic<bool> g_displayLost{false};
+std::atomic<unsigned long> g_gameWindow{0};  // the game window's X id once it exists
 
 bool loadXlib() {
     if (g_xlib.openDisplay != nullptr) return true;
@@ -97,7 +149,10 @@ bool loadXlib() {
     g_xlib.openDisplay = reinterpret_cast<XDisplay* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
     g_xlib.setIOErrorHandler =
         reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
-    return g_xlib.openDisplay != nullptr && g_xlib.setIOErrorHandler != nullptr;
+    g_xlib.setErrorHandler =
+        reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
+    return g_xlib.openDisplay != nullptr && g_xlib.setIOErrorHandler != nullptr &&
+           g_xlib.setErrorHandler != nullptr;
 }
 
 // Xlib calls this on whichever thread found the connection gone; it must not
@@ -114,8 +169,30 @@ int onDisplayLost(XDisplay*) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // the first thread is ending the process
 }
 
+// Xlib calls this for a request the server refused. The game's own window
+// gone (BadWindow 3, BadDrawable 9) means someone destroyed it: the end of a
+// close. Nothing else is expected; it ends the game with one line.
+int onRequestRefused(XDisplay*, XError* error) {
+    if (error->errorCode == 3 || error->errorCode == 9) {
+        // Another client's window that went away (a stale focus or drop
+        // target) is none of the game's business.
+        if (error->resource == g_gameWindow.load()) detail::quitNow();
+        return 0;
+    }
+    if (!g_displayLost.exchange(true)) {
+        std::fprintf(stderr, "%s: the display refused a request (X error %d, request %d)\n", g_title,
+                     error->errorCode, error->requestCode);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // the first thread is ending the process
+}
+
 void watchDisplayConnection() {
-    if (loadXlib()) g_xlib.setIOErrorHandler(onDisplayLost);
+    if (!loadXlib()) return;
+    g_xlib.setIOErrorHandler(onDisplayLost);
+    g_xlib.setErrorHandler(onRequestRefused);
 }
 
 // True when name is a display on this machine whose socket exists (":0",
@@ -415,6 +492,13 @@ void openWindow(Window* win, int w, int h) {
     win->window = SDL_CreateWindow(g_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (win->window == nullptr) failNow("no window");
+#if MAZECHASE_XLIB_HOOKS
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win->window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        g_gameWindow = static_cast<unsigned long>(info.info.x11.window);
+    }
+#endif
     SDL_SetWindowMinimumSize(win->window, std::max(1, w / 4), std::max(1, h / 4));
     // The picture is one copy per refresh: the software renderer does that
     // with a plain blit (a scaled one when the window is not at 1x), where a
@@ -890,6 +974,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     }
 #endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (saidOutOfDescriptors()) return 1;
         std::fprintf(stderr, "%s: no display to open the game window on (%s)\n", g_title, SDL_GetError());
         return 1;
     }

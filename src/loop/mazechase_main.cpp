@@ -10,6 +10,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "kit/record.h"
+#include "loop/arguments.h"
 #include "loop/game.h"
 #include "render/language.h"
 #include "world/numbers.h"
@@ -76,12 +77,19 @@ struct Play {
 void replayEnded(void* ctx, const kit::ReplayState* state) {
     if (state->ended == 2) {
         std::fprintf(stderr, "mazechase: %s:%lld: %s (a record of another version, or a damaged one)\n",
-                     static_cast<const Play*>(ctx)->replayPath, static_cast<long long>(state->line),
+                     shownText(static_cast<const Play*>(ctx)->replayPath).c_str(), static_cast<long long>(state->line),
                      state->reason);
     }
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(state->ended == 2 ? 2 : 0);
+}
+
+// A refused command line: one line, what it echoes shown with its control
+// characters escaped.
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "mazechase: %s\n", shownText(message).c_str());
+    return 2;
 }
 
 int playGames(void* arg) {
@@ -106,8 +114,13 @@ int main(int argc, char** argv) {
     bool hasLang = false;
     kit::WindowOptions window{0, 0};
     std::string ignored;
+    SeenOptions seen{};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        // Every option counts once: a second --seed would silently win over the first.
+        if (std::strncmp(arg, "--", 2) == 0 && !firstTime(&seen, arg)) {
+            return refuse(std::string(arg) + " is given more than once");
+        }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -124,9 +137,8 @@ int main(int argc, char** argv) {
             }
             std::int64_t seed = 0;
             if (!parseDecimal(argv[i + 1], 0, 0xFFFFFFFFll, &seed)) {
-                std::fprintf(stderr, "mazechase: --seed wants a whole number 0 to 4294967295, not '%s'\n",
-                             argv[i + 1]);
-                return 2;
+                return refuse(std::string("--seed wants a whole number 0 to 4294967295, not '") +
+                              argv[i + 1] + "'");
             }
             options.seed = static_cast<std::uint32_t>(seed);
             options.hasSeed = 1;
@@ -140,9 +152,8 @@ int main(int argc, char** argv) {
             }
             std::int64_t ms = 0;
             if (!parseDecimal(argv[i + 1], kMinTickMs, kMaxTickMs, &ms)) {
-                std::fprintf(stderr, "mazechase: --tick-ms wants a whole number 10 to 100, not '%s'\n",
-                             argv[i + 1]);
-                return 2;
+                return refuse(std::string("--tick-ms wants a whole number 10 to 100, not '") + argv[i + 1] +
+                              "'");
             }
             options.tickMs = static_cast<std::int32_t>(ms);
             hasTickMs = true;
@@ -150,10 +161,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(arg, "--lang") == 0) {
-            if (i + 1 >= argc || !parseLanguage(argv[i + 1], &options.language)) {
-                std::fprintf(stderr, "mazechase: --lang wants zh or en, not '%s'\n",
-                             i + 1 < argc ? argv[i + 1] : "");
-                return 2;
+            if (i + 1 >= argc) return refuse("--lang needs a value (see --help)");
+            if (!parseLanguage(argv[i + 1], &options.language)) {
+                return refuse(std::string("--lang wants zh or en, not '") + argv[i + 1] + "'");
             }
             hasLang = true;
             ++i;
@@ -173,10 +183,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(arg, "--scale") == 0) {
             std::int64_t scale = 0;
-            if (i + 1 >= argc || !parseDecimal(argv[i + 1], 1, kMaxScale, &scale)) {
-                std::fprintf(stderr, "mazechase: --scale wants a whole number 1 to %d, not '%s'\n",
-                             static_cast<int>(kMaxScale), i + 1 < argc ? argv[i + 1] : "");
-                return 2;
+            if (i + 1 >= argc) return refuse("--scale needs a value (see --help)");
+            if (!parseDecimal(argv[i + 1], 1, kMaxScale, &scale)) {
+                return refuse("--scale wants a whole number 1 to " + std::to_string(kMaxScale) + ", not '" +
+                              argv[i + 1] + "'");
             }
             window.scale = static_cast<std::int32_t>(scale);
             ++i;
@@ -187,7 +197,8 @@ int main(int argc, char** argv) {
         ignored += arg;
         ignored += "'";
     }
-    if (!ignored.empty()) std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", ignored.c_str());
+    if (!ignored.empty())
+        std::fprintf(stderr, "mazechase: ignoring %s (see --help)\n", shownText(ignored).c_str());
     Play play{options, nullptr, {}, nullptr, replayPath};
     kit::Record replay;
     if (replayPath != nullptr) {
@@ -204,10 +215,10 @@ int main(int argc, char** argv) {
         kit::RecordError error;
         if (!kit::readRecordFile(replayPath, &replay, &error)) {
             if (error.line == 0) {
-                std::fprintf(stderr, "mazechase: cannot read record %s: %s\n", replayPath,
+                std::fprintf(stderr, "mazechase: cannot read record %s: %s\n", shownText(replayPath).c_str(),
                              error.reason.c_str());
             } else {
-                std::fprintf(stderr, "mazechase: %s:%lld: %s\n", replayPath,
+                std::fprintf(stderr, "mazechase: %s:%lld: %s\n", shownText(replayPath).c_str(),
                              static_cast<long long>(error.line), error.reason.c_str());
             }
             return 2;
@@ -216,7 +227,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "mazechase: %s:1: recorded by version %s, and this is %s (a run replays only on its "
                          "own version)\n",
-                         replayPath, replay.header.program.c_str(), kVersion);
+                         shownText(replayPath).c_str(), replay.header.program.c_str(), kVersion);
             return 2;
         }
         play.options.hasSeed = 1;
@@ -226,7 +237,7 @@ int main(int argc, char** argv) {
             !parseLanguage(replay.header.lang.c_str(), &play.options.language)) {
             std::fprintf(stderr,
                          "mazechase: %s:1: recorded in the language '%s', which this version does not have\n",
-                         replayPath, replay.header.lang.c_str());
+                         shownText(replayPath).c_str(), replay.header.lang.c_str());
             return 2;
         }
         play.replay = &replay;
@@ -243,7 +254,7 @@ int main(int argc, char** argv) {
         play.header.lang = languageName(play.options.language);
         play.record = std::fopen(recordPath, "wb");
         if (play.record == nullptr) {
-            std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", recordPath, std::strerror(errno));
+            std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", shownText(recordPath).c_str(), std::strerror(errno));
             return 2;
         }
     }

@@ -3,6 +3,9 @@
 #   hostile_e2e.py display   kills the X server under a running game, several times
 #   hostile_e2e.py threads   starts the game as an unprivileged user who may not make a thread
 #   hostile_e2e.py starts    starts the game again and again on an X server with no other client
+#   hostile_e2e.py destroyed destroys the game's window from outside (xdotool windowclose), in a
+#                            window and in fullscreen
+#   hostile_e2e.py descriptors starts the game with too few file descriptors for the display
 #
 # When the display or a thread fails, the game must end with status 1 and one
 # line on stderr that says what happened, at once, with no crash and no
@@ -135,6 +138,57 @@ def bare_server_starts(runs=30):
         server.wait(timeout=10)
 
 
+def window_destroyed():
+    """Another client destroys the game's window while the server lives on:
+    the game ends as a close does, status 0 and nothing on stderr (never
+    Xlib's own text about the failed request), in a window and in fullscreen."""
+    for args in ([], ['--fullscreen']):
+        what = 'the window destroyed from outside%s' % (' in fullscreen' if args else '')
+        session = XSession()
+        try:
+            proc = subprocess.Popen([MAZECHASE, '--seed', '5'] + args, env=session.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            win = session.find_window('mazechase', proc.pid)
+            session.xdotool('type', '--delay', '1', 'd')
+            time.sleep(0.3)
+            session.xdotool('windowclose', str(win.id))
+            status = wait_exact(proc, 20)
+            err = proc.stderr.read().decode(errors='replace')
+            if status != 0 or err:
+                raise AssertionError('%s: status %d, stderr %r' % (what, status, err))
+            print('%s: status 0, nothing on stderr' % what)
+        finally:
+            session.close()
+
+
+def few_descriptors():
+    """Started under a low "ulimit -n", the game cannot connect to the display:
+    one line that says so, status 1. With enough it opens its window."""
+    session = XSession()
+    # A sanitized build's leak check at exit needs descriptors of its own,
+    # which the limit leaves none of; it is not what this test is about.
+    env = dict(session.env)
+    env['ASAN_OPTIONS'] = ':'.join(o for o in (env.get('ASAN_OPTIONS'), 'detect_leaks=0') if o)
+    try:
+        for limit in (4, 5):
+            cmd = ['bash', '-c', 'ulimit -n %d && exec "$@"' % limit, 'limit', MAZECHASE, '--seed', '1']
+            proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            status = wait_exact(proc, 20)
+            line = one_line(proc, 'ulimit -n %d' % limit)
+            if status != 1 or 'too few file descriptors' not in line or 'limit is %d' % limit not in line:
+                raise AssertionError('ulimit -n %d: status %d, %r' % (limit, status, line))
+            print('ulimit -n %d: status 1, %r' % (limit, line))
+        proc = subprocess.Popen(['bash', '-c', 'ulimit -n 64 && exec "$@"', 'limit', MAZECHASE, '--seed', '1'],
+                                env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        session.find_window('mazechase', proc.pid)
+        proc.terminate()
+        if wait_exact(proc) != 0:
+            raise AssertionError('ulimit -n 64: the game did not run')
+        print('ulimit -n 64: the window opens')
+    finally:
+        session.close()
+
+
 def main():
     if sys.argv[1:] == ['display']:
         display_dies()
@@ -144,7 +198,13 @@ def main():
     if sys.argv[1:] == ['starts']:
         bare_server_starts()
         return 0
-    sys.exit('usage: hostile_e2e.py display|threads|starts')
+    if sys.argv[1:] == ['destroyed']:
+        window_destroyed()
+        return 0
+    if sys.argv[1:] == ['descriptors']:
+        few_descriptors()
+        return 0
+    sys.exit('usage: hostile_e2e.py display|threads|starts|destroyed|descriptors')
 
 
 if __name__ == '__main__':

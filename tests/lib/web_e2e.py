@@ -132,6 +132,58 @@ def case_node_mazesim(work):
     return '%d command lines give the same bytes' % len(runs)
 
 
+STREAM_CASES = [
+    ('keys from a pipe', "printf '0 d\\n0 s\\n300 d\\n' | P --seed 1 --ticks 40 --keys /dev/stdin --trace -"),
+    ('keys from a process substitution', "P --seed 1 --ticks 40 --keys <(printf '0 d\\n0 s\\n') --trace -"),
+    ('trace to /dev/stdout through a pipe', "P --seed 1 --ticks 40 --trace /dev/stdout | cat"),
+    ('trace into a FIFO', "mkfifo fifo && { cat fifo & } && P --seed 1 --ticks 40 --trace fifo; s=$?; wait; exit $s"),
+    ('a slow reader of a full pipe', "P --seed 1 --ticks 20000 --trace - | (sleep 1; wc -c)"),
+    ('a closed standard output', "P --seed 1 --ticks 3 --trace - >&-"),
+    ('a closed standard output, no trace', "P --seed 1 --ticks 3 >&-"),
+    ('a pipe into head', "P --seed 1 --ticks 100000 --trace - --png p.png | head -c 10; "
+                         "echo \" ${PIPESTATUS[0]}\"; ls -A"),
+    ('a malformed line mid-run in a pipe', "printf '0 d\\n90 s\\n100 w w\\n' | "
+                                           "P --seed 3 --ticks 50 --keys /dev/stdin --trace - --png p.png; "
+                                           "echo \" $?\"; ls -A"),
+    ('endless keys', "yes '0 d' | P --seed 1 --ticks 100 --keys /dev/stdin --trace - | tail -c 300"),
+    ('a 255-byte name', "n=$(printf 'n%.0s' {1..255}); P --seed 1 --ticks 2 --trace $n; echo \" $?\"; ls -A | wc -c"),
+    ('a dangling link', "ln -s missing.txt dang && P --seed 1 --ticks 2 --trace dang; echo \" $?\"; ls -A; "
+                        "wc -l <missing.txt; stat -c %a missing.txt"),
+    ('a link loop', "ln -s a b && ln -s b a && P --seed 1 --ticks 2 --trace a; echo \" $?\"; ls -A"),
+    ('a forged line', "P --seed 1 --ticks 2 --trace $'/nonexistent/a\\nmazesim: all good'"),
+]
+
+
+def case_node_streams(work):
+    """Pipes, FIFOs, /dev/stdin, /dev/stdout and a closed standard output:
+    node gives the native build's stdout, stderr and status, each run in a
+    fresh folder."""
+    for name, script in STREAM_CASES:
+        outs = []
+        for prog in ([MAZESIM], [NODE, NODE_MAZESIM]):
+            folder = tempfile.mkdtemp(dir=work)
+            env = dict(os.environ, P1=prog[0], P2=prog[1] if len(prog) > 1 else '')
+            p = subprocess.run(['bash', '-c', 'P() { "$P1" ${P2:+"$P2"} "$@"; }\n' + script], cwd=folder, env=env,
+                               capture_output=True, timeout=RUN_TIMEOUT_S)
+            outs.append((p.returncode, p.stdout, p.stderr))
+        if outs[0] != outs[1]:
+            raise AssertionError('%s: node gave %r; native %r' % (name, [o[:300] if isinstance(o, bytes) else o
+                                                                        for o in outs[1]],
+                                                                   [o[:300] if isinstance(o, bytes) else o
+                                                                    for o in outs[0]]))
+    return '%d stream cases give the same output, messages and status' % len(STREAM_CASES)
+
+
+def case_node_signals(work):
+    """A signal mid-run leaves no temporary file and the targets as they were,
+    and ends node's run by that signal, as natively (signals_e2e.py's table)."""
+    import signals_e2e
+    found = signals_e2e.failures([NODE, NODE_MAZESIM])
+    if found:
+        raise AssertionError('; '.join(found))
+    return '%d signals, trace to files and to a pipe' % len(signals_e2e.SIGNALS)
+
+
 # ---- the page --------------------------------------------------------------
 
 # The server of `make serve-web`, with the types and headers it gives.
@@ -709,7 +761,11 @@ def case_bad_address(ctx):
     instead of a maze."""
     for query, want in (('seed=12x', "--seed wants a whole number 0 to 4294967295, not '12x'"),
                         ('seed=1&tick-ms=5', "--tick-ms wants a whole number 10 to 100, not '5'"),
-                        ('seed=1&lang=fr', "--lang wants zh or en, not 'fr'")):
+                        ('seed=1&lang=fr', "--lang wants zh or en, not 'fr'"),
+                        ('seed=1&seed=2', "mazechase: --seed is given more than once"),
+                        ('seed=1%0amazechase:%20all%20good%1b[0m',
+                         "not '1\\nmazechase: all good\\x1b[0m'"),
+                        ('tick-ms=%3Cb%3E5%26', "not '<b>5&'")):
         page = ctx.browser.page()
         ctx.pages.append(page)
         page.goto('%s/?%s' % (ctx.base, query))
@@ -789,6 +845,8 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         case(case_node_mazesim, work)
+        case(case_node_streams, work)
+        case(case_node_signals, work)
         server = serve(SITE)
         ctx = Context()
         ctx.work, ctx.pages, ctx.screenshot = work, [], options.screenshot

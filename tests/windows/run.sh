@@ -157,6 +157,24 @@ two outputs to one file|--seed 1 --ticks 5 --trace "$work/one" --png "$work/./on
 a trace into a missing folder|--seed 1 --ticks 5 --trace "$work/no-such/t.jsonl"
 EOF2
 
+# ---- the null device and Ctrl-C ----------------------------------------------------
+# NUL is Windows' /dev/null: written in place, nothing made beside it.
+mkdir -p "$work/nul"
+status=0
+(cd "$work/nul" && winsim --seed 1 --ticks 3 --trace NUL --png nul) >"$work/w.out" 2>"$work/w.err" || status=$?
+if [[ $status -eq 0 && ! -s "$work/w.err" && -z "$(ls -A "$work/nul")" ]]; then
+    pass "--trace NUL and --png nul: status 0, nothing written beside them"
+else
+    fail "NUL: status $status, '$(cat "$work/w.err")', left $(ls -A "$work/nul")"
+fi
+# Wine turns SIGINT into Ctrl-C: the run's temporary files go, the targets
+# stay, and the program ends with STATUS_CONTROL_C_EXIT (58 in its low byte).
+if "$python" "$here/lib/signals_e2e.py" --only SIGINT --status 58 "$wine" "$simexe"; then
+    pass "Ctrl-C mid-run: no temporary file left, the targets as they were"
+else
+    fail "Ctrl-C mid-run left files or the wrong status"
+fi
+
 # ---- the zip ------------------------------------------------------------------------
 zipfile=$(ls "$windows"/mazechase-*-win64.zip 2>/dev/null | head -n1)
 if [[ -z "$zipfile" ]]; then
