@@ -77,8 +77,8 @@ struct Play {
 void replayEnded(void* ctx, const kit::ReplayState* state) {
     if (state->ended == 2) {
         std::fprintf(stderr, "mazechase: %s:%lld: %s (a record of another version, or a damaged one)\n",
-                     shownText(static_cast<const Play*>(ctx)->replayPath).c_str(), static_cast<long long>(state->line),
-                     state->reason);
+                     shownText(static_cast<const Play*>(ctx)->replayPath).c_str(),
+                     static_cast<long long>(state->line), state->reason);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
         play.header.lang = languageName(play.options.language);
         play.record = std::fopen(recordPath, "wb");
         if (play.record == nullptr) {
-            std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", shownText(recordPath).c_str(), std::strerror(errno));
+            std::fprintf(stderr, "mazechase: cannot write record %s: %s\n", shownText(recordPath).c_str(),
+                         std::strerror(errno));
             return 2;
         }
     }
