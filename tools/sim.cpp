@@ -14,8 +14,6 @@
 #include "kit/record.h"
 #include "loop/game.h"
 #include "outfile.h"
-#include "render/frame.h"
-#include "render/language.h"
 #include "trace.h"
 #include "world/numbers.h"
 
@@ -83,6 +81,7 @@ struct Run {
     // lasted, and the stop to end at (0: none), the last whole one.
     std::int64_t stops;
     std::int64_t stopAfter;
+    const kit::IMAGE* lastFrame = nullptr;  // the back buffer once the run stopped
 };
 
 // False once the replay has run out or disagreed: what the game did since
@@ -132,6 +131,10 @@ int onEnded(void* ctx, std::int32_t game) {
     Run* run = static_cast<Run*>(ctx);
     if (!replayLasts() || stopHere(run)) return 0;
     return run->options->games == 0 || game < run->options->games;
+}
+
+void onStopped(void* ctx, const kit::IMAGE* frame) {
+    static_cast<Run*>(ctx)->lastFrame = frame;
 }
 
 int addKey(void*, ScriptKey key) {
@@ -430,7 +433,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
 
     Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter};
-    GameHooks hooks{&run, onGame, onTick, onEnded};
+    GameHooks hooks{&run, onGame, onTick, onEnded, onStopped};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
     Shot shot{options.pngAt, nullptr, false};
     if (options.pngAt >= 0) kit::setPresentHook(keepShot, &shot);
@@ -459,7 +462,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                              std::to_string(options.pngAt) + ": give more --ticks or --games");
     }
     if (options.png != nullptr &&
-        !kit::writePng(shown != nullptr ? shown.get() : pBackBuffer, outputs.png.writePath.c_str())) {
+        !kit::writePng(shown != nullptr ? shown.get() : run.lastFrame, outputs.png.writePath.c_str())) {
         return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));
     }
     // Every file is complete before any replaces its target.

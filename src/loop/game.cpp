@@ -30,6 +30,12 @@ struct World {
 };
 World world;
 
+// Hands the last frame to the observer once a hook has stopped the run; runGames returns what this does.
+int stopped(const GameHooks* hooks) {
+    if (hooks->onStopped != nullptr) hooks->onStopped(hooks->ctx, pBackBuffer);
+    return 0;
+}
+
 // The direction code of a movement key, or -1 for any other code.
 std::int32_t directionOfKey(int code) {
     switch (code) {
@@ -97,7 +103,7 @@ int runGames(const GameOptions* options) {
         playerMoved = 0;
         if (hooks != nullptr && hooks->onGame != nullptr &&
             !hooks->onGame(hooks->ctx, game, maze, player, robot)) {
-            return 0;
+            return stopped(hooks);
         }
 
         // When the current tick began. Each later tick begins when the sleep
@@ -142,7 +148,7 @@ int runGames(const GameOptions* options) {
             if (hooks != nullptr && hooks->onTick != nullptr) {
                 TickInfo info{game, tick, countdownValue, end};
                 if (!hooks->onTick(hooks->ctx, &info, maze, player, robot)) {
-                    return 0;
+                    return stopped(hooks);
                 }
             }
             if (end == kEndNone) {
@@ -164,7 +170,7 @@ int runGames(const GameOptions* options) {
             showWinMessage(windowHeight, windowWidth, maze, player, robot);
         }
         if (hooks != nullptr && hooks->onEnded != nullptr && !hooks->onEnded(hooks->ctx, game)) {
-            return 0;
+            return stopped(hooks);
         }
     }
 }
