@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
+#include "loop/presenter.h"
 #include "render/flashes.h"
 #include "render/frame.h"
 #include "render/sprites.h"
@@ -135,7 +136,8 @@ int runGames(const GameOptions* options) {
                 if (kit::_kbhit()) {
                     std::int32_t direction = directionOfKey(kit::_getch() & 0xFF);
                     if (direction >= 0) {
-                        movePlayerSmooth(maze, player, robot, direction, &playerMoved, &firstMoveTime);
+                        movePlayerSmooth(maze, player, robot, direction, &playerMoved, &firstMoveTime,
+                                         screenPresenter());
                     }
                 }
                 if (robot->active && checkRobotCatch(robot, player)) {
