@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "loop/presenter.h"
 #include "render/colors.h"
 #include "render/frame.h"
 #include "render/sprites.h"
@@ -107,7 +109,8 @@ protected:
     // One move request; the frames it presented.
     std::vector<Frame> move(std::int32_t direction) {
         rec.frames.clear();
-        movePlayerSmooth(maze.get(), player.get(), robot.get(), direction, &playerMoved, &firstMoveTime);
+        movePlayerSmooth(maze.get(), player.get(), robot.get(), direction, &playerMoved, &firstMoveTime,
+                         screenPresenter());
         return rec.frames;
     }
 
@@ -369,6 +372,66 @@ TEST_F(MoveTest, SwordDuringARobotBoostLeavesThreeAfterIt) {
     updateSpeedBoostStatus(player.get(), robot.get());
     EXPECT_EQ(robot->isBoosting, 0);
     EXPECT_EQ(robot->moveDelay, 3);
+}
+
+// What the rules asked of a presenter, one entry per call, in order.
+struct Asked {
+    std::vector<std::string> calls;
+
+    static void slide(void* ctx, const Maze*, const Player*, const Robot*, std::int32_t row,
+                      std::int32_t col) {
+        static_cast<Asked*>(ctx)->calls.push_back("slide " + std::to_string(row) + "," + std::to_string(col));
+    }
+    static void frame(void* ctx, const Maze*, const Player* player, const Robot*) {
+        static_cast<Asked*>(ctx)->calls.push_back("frame " + std::to_string(player->row) + "," +
+                                                  std::to_string(player->col));
+    }
+    static void banner(void* ctx, const Maze*) { static_cast<Asked*>(ctx)->calls.push_back("banner"); }
+    static void hold(void* ctx, std::int32_t ms) {
+        static_cast<Asked*>(ctx)->calls.push_back("hold " + std::to_string(ms));
+    }
+};
+
+TEST_F(MoveTest, TheRulesShowAndHoldOnlyThroughThePresenterInTheOrderOfTheirEffects) {
+    struct Case {
+        const char* name;
+        bool hole;                       // a black hole on the landing cell (1, 2), the other one on (0, 0)
+        bool sword;                      // a sword where the move ends
+        std::vector<std::string> after;  // what follows the three slide frames
+    };
+    const std::vector<std::string> pause(5, "hold 50");
+    std::vector<std::string> teleported = pause;
+    teleported.insert(teleported.end(), {"banner", "hold 1500", "frame 0,0"});
+    const Case cases[] = {
+        {"a plain move", false, false, {"frame 1,2"}},
+        {"onto a sword", false, true, {"banner", "hold 1500", "frame 1,2"}},
+        {"into a hole, out onto a sword", true, true, teleported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(3, 3);
+        at(1, 1);
+        player->moveSteps = 3;
+        if (c.hole) {
+            handgrid::putBlackHole(maze.get(), 1, 2);
+            handgrid::putBlackHole(maze.get(), 0, 0);
+        }
+        if (c.sword) handgrid::putSword(maze.get(), c.hole ? 0 : 1, c.hole ? 0 : 2);
+        sleepUntil(1000);
+        Asked asked;
+        const Presenter presenter = {&asked, Asked::slide, Asked::frame, Asked::banner, Asked::hold};
+        rec.frames.clear();
+        movePlayerSmooth(maze.get(), player.get(), robot.get(), kRight, &playerMoved, &firstMoveTime,
+                         &presenter);
+
+        std::vector<std::string> want = {"slide 1,1", "hold 8", "slide 1,2", "hold 8", "slide 1,2", "hold 8"};
+        want.insert(want.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(asked.calls, want);
+        // Nothing reached the window and no time passed but through the presenter.
+        EXPECT_TRUE(rec.frames.empty());
+        EXPECT_EQ(kit::clock(), 1000);
+        EXPECT_EQ(player->hasSword, c.sword ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "loop/presenter.h"
 #include "rules/effects.h"
 #include "rules/teleport.h"
 #include "support/hand_grid.h"
@@ -49,7 +50,7 @@ TEST(PlayerTeleport, LandsOnTheDrawnCandidateAfterAQuarterSecond) {
 
         const int pick = nextDraws(seed, 1)[0] % 3;
         const std::uint32_t draws = kit::randDraws();
-        checkPlayerTeleport(maze.get(), player.get());
+        checkPlayerTeleport(maze.get(), player.get(), screenPresenter());
         EXPECT_EQ(kit::randDraws(), draws + 1);
         EXPECT_EQ(player->row, candidates[pick][0]);
         EXPECT_EQ(player->col, candidates[pick][1]);
@@ -70,11 +71,11 @@ TEST(PlayerTeleport, DoesNothingOffAHoleOrWhileATeleportRuns) {
     auto player = handgrid::startPlayer(maze.get());
     const std::uint32_t draws = kit::randDraws();
 
-    checkPlayerTeleport(maze.get(), player.get());  // on (0, 0), no hole
+    checkPlayerTeleport(maze.get(), player.get(), screenPresenter());  // on (0, 0), no hole
     player->row = 1;
     player->col = 1;
     player->isTeleporting = 1;
-    checkPlayerTeleport(maze.get(), player.get());
+    checkPlayerTeleport(maze.get(), player.get(), screenPresenter());
 
     EXPECT_EQ(player->row, 1);
     EXPECT_EQ(player->col, 1);
@@ -124,7 +125,7 @@ TEST(Teleport, FallbackRedrawsTheEnteredCellAtMost100Times) {
             col = robot->col;
             EXPECT_EQ(robot->pathLength, 0);
         } else {
-            checkPlayerTeleport(maze.get(), player.get());
+            checkPlayerTeleport(maze.get(), player.get(), screenPresenter());
             col = player->col;
         }
         EXPECT_EQ(kit::randDraws() - draws, static_cast<std::uint32_t>(expectedDraws));

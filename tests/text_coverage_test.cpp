@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/internal.h"
+#include "loop/presenter.h"
 #include "render/flashes.h"
 #include "rules/sword.h"
 #include "support/render_fixture.h"
@@ -102,7 +103,7 @@ void TextCoverage::flashesAndBanner() {
     expectCovered("win flash", [] { showWinMessage(kWindowHeight, kWindowWidth, &maze, &player, &robot); });
     expectCovered("lose flash", [] { showLoseMessage(kWindowHeight, kWindowWidth, &maze, &player, &robot); });
     placeSword(player.row, player.col);
-    expectCovered("sword banner", [] { checkPickupSword(&maze, &player, &robot); });
+    expectCovered("sword banner", [] { checkPickupSword(&maze, &player, &robot, screenPresenter()); });
     EXPECT_EQ(player.hasSword, 1);
 }
 

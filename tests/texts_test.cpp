@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/internal.h"
+#include "loop/presenter.h"
 #include "render/flashes.h"
 #include "render/language.h"
 #include "render/panel.h"
@@ -307,7 +308,7 @@ TEST_F(TextFit, TheSwordBannerInEitherLanguage) {
 
         std::vector<Snapshot> shown;
         kit::setPresentHook(keepFrame, &shown);
-        checkPickupSword(&maze, &player, &robot);
+        checkPickupSword(&maze, &player, &robot, screenPresenter());
         kit::setPresentHook(nullptr, nullptr);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].pixels, Snapshot::of(&want).pixels);

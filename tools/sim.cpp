@@ -19,8 +19,6 @@
 #include "loop/arguments.h"
 #include "loop/game.h"
 #include "outfile.h"
-#include "render/frame.h"
-#include "render/language.h"
 #include "tempfiles.h"
 #include "trace.h"
 #include "world/numbers.h"
@@ -110,7 +108,8 @@ struct Run {
     // lasted, and the stop to end at (0: none), the last whole one.
     std::int64_t stops;
     std::int64_t stopAfter;
-    const KeyFeed* keys;  // the key script's feed; never null
+    const KeyFeed* keys;                    // the key script's feed; never null
+    const kit::IMAGE* lastFrame = nullptr;  // the back buffer once the run stopped
 };
 
 // False once the replay has run out or disagreed: what the game did since
@@ -177,6 +176,10 @@ void feedKeys(void* ctx) {
 
 std::string scriptMessage(const char* path, const ScriptError& error) {
     return std::string(path) + ":" + std::to_string(error.line) + ": " + error.reason;
+}
+
+void onStopped(void* ctx, const kit::IMAGE* frame) {
+    static_cast<Run*>(ctx)->lastFrame = frame;
 }
 
 // The files a run writes, so that every way out of the run abandons them alike.
@@ -491,7 +494,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
 
     Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter, &feed};
-    GameHooks hooks{&run, onGame, onTick, onEnded};
+    GameHooks hooks{&run, onGame, onTick, onEnded, onStopped};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
     Shot shot{options.pngAt, nullptr, false};
     if (options.pngAt >= 0) kit::setPresentHook(keepShot, &shot);
@@ -531,7 +534,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     // A signal from here on waits until every output is in place, or none.
     SignalHold hold;
     if (options.png != nullptr &&
-        !kit::writePng(shown != nullptr ? shown.get() : pBackBuffer, outputs.png.writePath.c_str())) {
+        !kit::writePng(shown != nullptr ? shown.get() : run.lastFrame, outputs.png.writePath.c_str())) {
         return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(errno));
     }
     // Every file is complete before any replaces its target.

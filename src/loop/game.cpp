@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
+#include "loop/presenter.h"
 #include "render/flashes.h"
 #include "render/frame.h"
 #include "render/sprites.h"
@@ -29,6 +30,12 @@ struct World {
     Robot robot;
 };
 World world;
+
+// Hands the last frame to the observer once a hook has stopped the run; runGames returns what this does.
+int stopped(const GameHooks* hooks) {
+    if (hooks->onStopped != nullptr) hooks->onStopped(hooks->ctx, pBackBuffer);
+    return 0;
+}
 
 // The direction code of a movement key, or -1 for any other code.
 std::int32_t directionOfKey(int code) {
@@ -97,7 +104,7 @@ int runGames(const GameOptions* options) {
         playerMoved = 0;
         if (hooks != nullptr && hooks->onGame != nullptr &&
             !hooks->onGame(hooks->ctx, game, maze, player, robot)) {
-            return 0;
+            return stopped(hooks);
         }
 
         // When the current tick began. Each later tick begins when the sleep
@@ -129,7 +136,8 @@ int runGames(const GameOptions* options) {
                 if (kit::_kbhit()) {
                     std::int32_t direction = directionOfKey(kit::_getch() & 0xFF);
                     if (direction >= 0) {
-                        movePlayerSmooth(maze, player, robot, direction, &playerMoved, &firstMoveTime);
+                        movePlayerSmooth(maze, player, robot, direction, &playerMoved, &firstMoveTime,
+                                         screenPresenter());
                     }
                 }
                 if (robot->active && checkRobotCatch(robot, player)) {
@@ -142,7 +150,7 @@ int runGames(const GameOptions* options) {
             if (hooks != nullptr && hooks->onTick != nullptr) {
                 TickInfo info{game, tick, countdownValue, end};
                 if (!hooks->onTick(hooks->ctx, &info, maze, player, robot)) {
-                    return 0;
+                    return stopped(hooks);
                 }
             }
             if (end == kEndNone) {
@@ -164,7 +172,7 @@ int runGames(const GameOptions* options) {
             showWinMessage(windowHeight, windowWidth, maze, player, robot);
         }
         if (hooks != nullptr && hooks->onEnded != nullptr && !hooks->onEnded(hooks->ctx, game)) {
-            return 0;
+            return stopped(hooks);
         }
     }
 }

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-#include "render/language.h"
+#include "render/language.h"  // Language and its command-line names, for GameOptions
 
+namespace kit {
+class IMAGE;
+}
 struct Maze;
 struct Player;
 struct Robot;
@@ -33,6 +36,11 @@ struct GameHooks {
                   const Robot* robot);
     // Right after an ending's flash returns, before the next maze generation.
     int (*onEnded)(void* ctx, std::int32_t game);
+    // Once a callback above has stopped the run, just before runGames returns:
+    // the back buffer holding the last frame composed (and whatever a flash
+    // drew into it since), which stays until the program ends. Nothing in it
+    // draws, reads the clock or draws a random number.
+    void (*onStopped)(void* ctx, const kit::IMAGE* frame) = nullptr;
 };
 
 // The tick's pace: its closing sleep lasts until the tick has taken tickMs

@@ -1,4 +1,4 @@
-// frame.cpp -- the back buffer, the composition of a frame and its copy to the window
+// frame.cpp -- the back buffer, the frame as a scene of layers drawn inside a clip, its copy to the window
 #include "render/frame.h"
 
 #include <bit>
@@ -93,28 +93,12 @@ std::uint32_t groundPixel(const Maze* maze, std::int32_t x, std::int32_t y) {
 // changed.
 Sparkles lastSparkles[kMaxRows][kMaxCols];
 
-// One glyph pass: every cell whose flag (picked by member) is set, row by row.
-void drawItemPass(const Maze* maze, std::int32_t Cell::*flag, GlyphKind kind) {
-    const std::int32_t cs = maze->cellSize;
-    for (std::int32_t r = 0; r < maze->rows; ++r) {
-        for (std::int32_t c = 0; c < maze->cols; ++c) {
-            if (maze->cells[r][c].*flag) drawGlyph(kind, c * cs, r * cs, cs, &lastSparkles[r][c]);
-        }
-    }
-}
-
 // A marker square of half a cell's side, a quarter cell in from the corner.
 FrameRect markerSquare(const Maze* maze, std::int32_t row, std::int32_t col) {
     const std::int32_t cs = maze->cellSize;
     const std::int32_t x = col * cs + cs / 4;
     const std::int32_t y = row * cs + cs / 4;
     return {x, y, x + cs / 2, y + cs / 2};
-}
-
-void drawMarker(const Maze* maze, std::int32_t row, std::int32_t col, std::uint32_t color) {
-    const FrameRect square = markerSquare(maze, row, col);
-    kit::setfillcolor(color);
-    kit::solidrectangle(square.l, square.t, square.r, square.b);
 }
 
 // Where a sprite's top-left corner lies on its cell.
@@ -143,56 +127,44 @@ FrameRect countdownReach(const Maze* maze) {
             y + kCountdownHeight + kCountdownSpare};
 }
 
+// The text settings that the digit is drawn with and leaves behind.
+void countdownState() {
+    kit::settextcolor(kDarkRed);
+    kit::settextstyle(kCountdownHeight, 0, "Arial");
+}
+
 void drawCountdown(const Maze* maze, std::int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    kit::settextcolor(kDarkRed);
-    kit::settextstyle(kCountdownHeight, 0, "Arial");
+    countdownState();
     kit::setbkmode(kit::TRANSPARENT);
     kit::outtextxy(countdownX(maze), countdownY(maze), text);
 }
 
-// The whole composition from nothing: background, cell pass, the three glyph
-// passes, markers, sprites, panel and countdown, in this stacking order.
-void composeWhole(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
-                  std::int32_t countdownShown, std::int32_t countdownValue) {
-    kit::setlinecolor(kWhite);
-    kit::setlinestyle(kit::PS_SOLID, 1);
-    drawGroundWithin(maze, {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1});
-    drawItemPass(maze, &Cell::hasBlackHole, kBlackHoleGlyph);
-    drawItemPass(maze, &Cell::hasSword, kSwordGlyph);
-    drawItemPass(maze, &Cell::hasPoison, kPoisonGlyph);
-    drawMarker(maze, maze->startRow, maze->startCol, kGreen);
-    drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
-
-    drawPlayerImage(player, spriteX(maze, player->col), spriteY(maze, player->row));
-    if (robot->active) drawRobotImage(robot, spriteX(maze, robot->col), spriteY(maze, robot->row));
-
-    drawPanelText(maze, panel);
-
-    if (countdownShown) drawCountdown(maze, countdownValue);
-}
-
-// ---- composing what changed --------------------------------------------------
+// ---- the scene -----------------------------------------------------------------
 //
-// The back buffer keeps the last frame. A new frame is the same as the last
-// one except inside the rectangles where something it is drawn from changed:
-// a cell's walls, an actor's place, rings or image, a panel line, the
-// countdown, and every glyph cell of this frame and the last (their sparkles
-// are drawn anew each time). Those rectangles are composed again: the ground
-// (background, cell fills and walls) exactly inside them, then every drawing
-// that reaches into them, whole and in the order of the whole composition.
-// A drawing that reaches into a rectangle is redrawn whole, so its own reach
-// joins the rectangles, until no drawing lies partly inside them; then every
-// pixel outside them keeps the last frame's value and every pixel inside gets
-// what the whole composition would give. The glyph passes run over every
-// glyph as in the whole composition, so the random draws are the same.
+// A frame is a scene: its layers bottom to top, each with what it is drawn
+// from and the rectangle it reaches (describeScene). A composition draws the
+// scene inside a clip, a set of rectangles of the back buffer (drawScene): the
+// whole buffer for a frame from nothing, or the rectangles where the scene
+// differs from the last one (compareScenes), the back buffer holding the last
+// frame everywhere else. Inside the clip a layer is drawn in one of two ways:
+// - exactly inside the clip (the ground, the panel's outline): each pixel
+//   inside gets what the layer drawn over the whole buffer would give;
+// - whole (glyphs, markers, actors, texts), when its reach meets the clip;
+//   so its reach joins the clip, until no such layer lies partly inside it.
+// Every pixel outside the clip then keeps the last frame's value and every
+// pixel inside gets what the whole composition would give.
 //
 // A glyph's sparkles change at every frame, its body and its cell's ground
-// do not. A cell that holds the one glyph it held, and that no changed
-// rectangle and no later drawing reaches, is quiet: only its sparkles are
-// drawn anew (drawGlyphSparkles), after the ground is put back where the
-// last ones lay. Any other glyph cell is composed again like the rest.
+// do not. The glyph layers go over every glyph of the frame in the same order
+// whatever the clip, so the random draws are the same. A cell that holds the
+// one glyph it held, and that neither the clip nor a later layer reaches, is
+// quiet: only its sparkles are drawn anew (drawGlyphSparkles), after the
+// ground is put back where the last ones lay. Any other glyph cell is drawn
+// whole, its reach in the clip. A layer that the clip does not reach leaves
+// the drawing state as its drawing would (the markers' fill, the digit's text
+// settings), so the state too is the whole composition's.
 
 // What a cell draws from: its four walls (bits 0-3 by direction) and its
 // items (black hole, sword, poison).
@@ -255,40 +227,6 @@ FrameRect robotReach(const Maze* maze, const Robot* robot) {
 }
 
 using SpriteImage = std::uint32_t[kSpriteSize][kSpriteSize];
-
-// The last composed frame: what it was drawn from and where its drawings lie.
-struct LastFrame {
-    bool valid;
-    const kit::IMAGE* image;
-    std::uint32_t imageChanges;  // the buffer's change count right after it
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t rows;
-    std::int32_t cols;
-    std::int32_t cellSize;
-    std::int32_t startRow;
-    std::int32_t startCol;
-    std::int32_t endRow;
-    std::int32_t endCol;
-    std::uint8_t cells[kMaxRows][kMaxCols];  // cellLook of each cell
-    Cell raw[kMaxRows][kMaxCols];            // each cell's bytes
-    std::uint64_t itemCols[kMaxRows];        // bit c: cells[r][c] holds an item
-    ActorLook player;
-    ActorLook robot;
-    FrameRect playerReach;
-    FrameRect robotReach;
-    SpriteImage playerImage;
-    SpriteImage robotImage;
-    PanelText panel;
-    std::int32_t countdownShown;
-    std::int32_t countdownValue;
-};
-LastFrame last;
-// Places drawn over the last frame since its composition (drawPlayerOverFrame).
-constexpr std::int32_t kMaxDrawnOver = 16;
-FrameRect drawnOver[kMaxDrawnOver];
-std::int32_t drawnOverCount = 0;
-std::int32_t wholeFrames = 0;
 
 // What changed in the back buffer since its last present: the parts noted
 // here, or all of it; valid while the buffer's change count is the one noted.
@@ -366,33 +304,14 @@ struct Changes {
     }
 };
 
-// The drawings after the glyph passes, each redrawn whole when it reaches
-// into the changed rectangles; the glyphs are redrawn every frame.
-enum Overlay : std::int32_t {
-    kStartMarker,
-    kExitMarker,
-    kPlayerSprite,
-    kRobotSprite,
-    kCountdownDigit,
-    kFirstPanelLine,
-    kOverlays = kFirstPanelLine + kPanelLines
-};
-
 // The cells that hold an item of each kind, row by row, as the glyph passes
-// take them; filled by the plan's scan of the grid.
+// take them; filled by the scans of the grid (compareScenes, redrawWhole).
 constexpr std::int32_t kMaxGlyphCells = kMaxRows * kMaxCols;
 struct GlyphCells {
     std::int16_t row[kMaxGlyphCells];
     std::int16_t col[kMaxGlyphCells];
-    std::uint8_t quiet[kMaxGlyphCells];  // only the sparkles change (see planChanges)
+    std::uint8_t quiet[kMaxGlyphCells];  // only the sparkles change (see compareScenes)
     std::int32_t count;
-};
-
-struct Plan {
-    Changes changes;
-    FrameRect reach[kOverlays];
-    bool redraw[kOverlays];
-    GlyphCells glyphs[3];  // black holes, swords, poisons
 };
 
 void addGlyphCell(GlyphCells* cells, std::int32_t r, std::int32_t c, bool quiet) {
@@ -408,45 +327,238 @@ FrameRect sparklesBox(const Sparkles* s) {
     return box;
 }
 
-bool lastFrameStands(const Maze* maze) {
-    return last.valid && last.image == pBackBuffer && last.imageChanges == pBackBuffer->changes() &&
-           last.width == pBackBuffer->getwidth() && last.height == pBackBuffer->getheight() &&
-           last.rows == maze->rows && last.cols == maze->cols && last.cellSize == maze->cellSize &&
-           last.startRow == maze->startRow && last.startCol == maze->startCol &&
-           last.endRow == maze->endRow && last.endCol == maze->endCol;
+// How a layer is drawn, and from what.
+enum LayerKind : std::int32_t {
+    kGroundLayer,     // background, cell fills and walls, from the grid; exactly inside the clip
+    kGlyphLayer,      // one item kind's glyphs, from the grid, row by row
+    kMarkerLayer,     // the start (index 0) or exit (1) square, from the geometry
+    kActorLayer,      // the player (index 0) or robot (1): its image and rings
+    kOutlineLayer,    // the panel's outline, exactly inside the clip, then the panel's text settings
+    kPanelLineLayer,  // one panel line (index: its place in PanelText)
+    kCountdownLayer,  // the countdown digit
+};
+
+// The layers of every frame, bottom to top: the one stacking order.
+enum LayerId : std::int32_t {
+    kGround,
+    kBlackHoles,
+    kSwords,
+    kPoisons,
+    kStartMarker,
+    kExitMarker,
+    kPlayerSprite,
+    kRobotSprite,
+    kPanelOutline,
+    kFirstPanelLine,
+    kCountdownDigit = kFirstPanelLine + kPanelLines,
+    kLayers
+};
+
+struct Layer {
+    LayerKind kind;
+    std::int32_t index;  // which one of its kind (the GlyphKind of a glyph layer)
+    FrameRect reach;     // every pixel its drawing can set; empty when not shown
+};
+
+bool drawnExactly(LayerKind kind) {
+    return kind == kGroundLayer || kind == kOutlineLayer;
 }
 
-// Works out what to compose again; false when the whole frame should be.
-bool planChanges(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
-                 std::int32_t countdownShown, std::int32_t countdownValue, Plan* plan) {
-    if (wholeFrames || !lastFrameStands(maze)) return false;
-    if (countdownShown && (countdownValue < 0 || countdownValue > 9)) return false;
+constexpr std::uint32_t kMarkerColors[2] = {kGreen, kDarkRed};
+
+// What the size and place of everything depend on: a frame whose geometry
+// differs from the last one's is composed whole.
+struct FrameGeometry {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t rows;
+    std::int32_t cols;
+    std::int32_t cellSize;
+    std::int32_t startRow;
+    std::int32_t startCol;
+    std::int32_t endRow;
+    std::int32_t endCol;
+};
+
+bool sameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
+    return a.width == b.width && a.height == b.height && a.rows == b.rows && a.cols == b.cols &&
+           a.cellSize == b.cellSize && a.startRow == b.startRow && a.startCol == b.startCol &&
+           a.endRow == b.endRow && a.endCol == b.endCol;
+}
+
+// What an actor layer is drawn from.
+struct ActorSource {
+    ActorLook look;
+    SpriteImage image;
+};
+
+struct Scene {
+    FrameGeometry geometry;
+    // The records it was described from; read only while it is drawn (the
+    // grid's looks for the comparison with the next scene are in GridNotes).
+    const Maze* maze;
+    const Player* player;
+    const Robot* robot;
+    ActorSource actors[2];  // player, robot
+    PanelText panel;
+    std::int32_t countdownShown;
+    std::int32_t countdownValue;
+    Layer layers[kLayers];  // bottom to top
+};
+
+void describeScene(const Maze* maze, const Player* player, const Robot* robot, std::int32_t countdownShown,
+                   std::int32_t countdownValue, Scene* s) {
+    const std::int32_t w = pBackBuffer->getwidth();
+    const std::int32_t h = pBackBuffer->getheight();
     const std::int32_t cs = maze->cellSize;
-    Changes* changes = &plan->changes;
-    changes->bounds = {0, 0, pBackBuffer->getwidth() - 1, pBackBuffer->getheight() - 1};
+    s->geometry = {w,           h, maze->rows, maze->cols, cs, maze->startRow, maze->startCol, maze->endRow,
+                   maze->endCol};
+    s->maze = maze;
+    s->player = player;
+    s->robot = robot;
+    s->actors[0].look = playerLook(player);
+    std::memcpy(s->actors[0].image, player->image, sizeof(SpriteImage));
+    s->actors[1].look = robotLook(robot);
+    std::memcpy(s->actors[1].image, robot->image, sizeof(SpriteImage));
+    panelText(maze, player, robot, &s->panel);
+    s->countdownShown = countdownShown;
+    s->countdownValue = countdownValue;
+
+    const FrameRect grid = {0, 0, maze->cols * cs, maze->rows * cs};
+    Layer* l = s->layers;
+    l[kGround] = {kGroundLayer, 0, {0, 0, w - 1, h - 1}};
+    l[kBlackHoles] = {kGlyphLayer, kBlackHoleGlyph, grid};
+    l[kSwords] = {kGlyphLayer, kSwordGlyph, grid};
+    l[kPoisons] = {kGlyphLayer, kPoisonGlyph, grid};
+    l[kStartMarker] = {kMarkerLayer, 0, markerSquare(maze, maze->startRow, maze->startCol)};
+    l[kExitMarker] = {kMarkerLayer, 1, markerSquare(maze, maze->endRow, maze->endCol)};
+    l[kPlayerSprite] = {kActorLayer, 0, playerReach(maze, player)};
+    l[kRobotSprite] = {kActorLayer, 1, robotReach(maze, robot)};
+    l[kPanelOutline] = {kOutlineLayer, 0, panelOutline(maze)};
+    for (std::int32_t i = 0; i < kPanelLines; ++i) {
+        l[kFirstPanelLine + i] = {kPanelLineLayer, i, panelLineReach(maze, &s->panel.lines[i], w)};
+    }
+    l[kCountdownDigit] = {kCountdownLayer, 0, countdownShown ? countdownReach(maze) : kNowhere};
+}
+
+// True when layer i above the grid draws the same picture in both scenes of
+// the same geometry (the grid's layers are compared through GridNotes).
+bool sameSource(const Scene* a, const Scene* b, std::int32_t i) {
+    const Layer& layer = b->layers[i];
+    switch (layer.kind) {
+        case kActorLayer: {
+            const ActorSource& x = a->actors[layer.index];
+            const ActorSource& y = b->actors[layer.index];
+            return sameLook(x.look, y.look) && std::memcmp(x.image, y.image, sizeof(SpriteImage)) == 0;
+        }
+        case kPanelLineLayer:
+            return samePanelLine(&a->panel.lines[layer.index], &b->panel.lines[layer.index]);
+        case kCountdownLayer:
+            return a->countdownShown == b->countdownShown &&
+                   (!b->countdownShown || a->countdownValue == b->countdownValue);
+        default:  // from the geometry alone
+            return true;
+    }
+}
+
+// A scene's clip: the rectangles drawn again, which layers are drawn whole,
+// and the glyph cells of each kind in the order of their layer.
+struct Redraw {
+    bool whole;  // the clip is the whole buffer
+    Changes clip;
+    bool drawn[kLayers];
+    GlyphCells glyphs[3];  // black holes, swords, poisons
+};
+
+// The grid as the last scene showed it, noted cell by cell by the scans.
+struct GridNotes {
+    std::uint8_t cells[kMaxRows][kMaxCols];  // cellLook of each cell
+    Cell raw[kMaxRows][kMaxCols];            // each cell's bytes
+    std::uint64_t itemCols[kMaxRows];        // bit c: cells[r][c] holds an item
+};
+
+// The last frame: its scene, the buffer it stands in and what was drawn over it since.
+constexpr std::int32_t kMaxDrawnOver = 16;
+struct LastFrame {
+    bool valid;
+    const kit::IMAGE* image;
+    std::uint32_t imageChanges;  // the buffer's change count right after it
+    std::int32_t scene;          // scenes[scene] is its scene
+    GridNotes grid;
+    FrameRect drawnOver[kMaxDrawnOver];  // places drawn over it (drawPlayerOverFrame)
+    std::int32_t drawnOverCount;
+};
+Scene scenes[2];
+LastFrame last;
+std::int32_t wholeFrames = 0;
+
+bool lastFrameStands(const Scene* was, const Scene* now) {
+    return last.valid && last.image == pBackBuffer && last.imageChanges == pBackBuffer->changes() &&
+           sameGeometry(was->geometry, now->geometry);
+}
+
+// The clip of a frame from nothing: the whole buffer, every shown layer,
+// every glyph cell drawn whole; notes the whole grid.
+void redrawWhole(const Scene* now, Redraw* out) {
+    const Maze* maze = now->maze;
+    out->whole = true;
+    out->clip.bounds = now->layers[kGround].reach;
+    out->clip.count = 0;
+    out->clip.overflow = false;
+    out->clip.all = kNowhere;
+    out->clip.add(out->clip.bounds);
+    for (std::int32_t i = 0; i < kLayers; ++i) out->drawn[i] = !rectEmpty(now->layers[i].reach);
+    for (GlyphCells& kind : out->glyphs) kind.count = 0;
+    for (std::int32_t r = 0; r < maze->rows; ++r) {
+        std::memcpy(last.grid.raw[r], maze->cells[r], static_cast<std::size_t>(maze->cols) * sizeof(Cell));
+        std::uint64_t itemCols = 0;
+        for (std::int32_t c = 0; c < maze->cols; ++c) {
+            const std::uint8_t look = cellLook(&maze->cells[r][c]);
+            last.grid.cells[r][c] = look;
+            if ((look & kItemBits) == 0) continue;
+            itemCols |= std::uint64_t{1} << c;
+            if (look & kBlackHoleBit) addGlyphCell(&out->glyphs[0], r, c, false);
+            if (look & kSwordBit) addGlyphCell(&out->glyphs[1], r, c, false);
+            if (look & kPoisonBit) addGlyphCell(&out->glyphs[2], r, c, false);
+        }
+        last.grid.itemCols[r] = itemCols;
+    }
+}
+
+// Works out the clip of now over was, the last frame's scene; false when the
+// whole frame should be composed.
+bool compareScenes(const Scene* was, const Scene* now, Redraw* out) {
+    if (wholeFrames || !lastFrameStands(was, now)) return false;
+    if (now->countdownShown && (now->countdownValue < 0 || now->countdownValue > 9)) return false;
+    const Maze* maze = now->maze;
+    const std::int32_t cs = maze->cellSize;
+    out->whole = false;
+    Changes* changes = &out->clip;
+    changes->bounds = now->layers[kGround].reach;
     changes->count = 0;
     changes->overflow = false;
     changes->all = kNowhere;
 
     // The grid: cells with new walls, and the glyph cells of this frame and
     // the last. What a cell draws from is noted for the next frame on the way
-    // (a plan that gives up leads to the whole composition, which notes it all).
+    // (a comparison that gives up leads to redrawWhole, which notes it all).
     // A row whose cells hold the very bytes they held gives the looks it gave,
     // so only its glyph cells are visited; any other row is read cell by cell.
+    GridNotes* grid = &last.grid;
     std::int32_t wallCells = 0;
-    for (GlyphCells& kind : plan->glyphs) kind.count = 0;
+    for (GlyphCells& kind : out->glyphs) kind.count = 0;
     const std::size_t rowBytes = static_cast<std::size_t>(maze->cols) * sizeof(Cell);
     for (std::int32_t r = 0; r < maze->rows; ++r) {
-        const bool sameRow = std::memcmp(maze->cells[r], last.raw[r], rowBytes) == 0;
-        if (!sameRow) std::memcpy(last.raw[r], maze->cells[r], rowBytes);
+        const bool sameRow = std::memcmp(maze->cells[r], grid->raw[r], rowBytes) == 0;
+        if (!sameRow) std::memcpy(grid->raw[r], maze->cells[r], rowBytes);
         std::uint64_t itemCols = 0;
-        for (std::int32_t c = sameRow ? nextColumn(last.itemCols[r], 0) : 0; c < maze->cols;
-             c = sameRow ? nextColumn(last.itemCols[r], c + 1) : c + 1) {
-            const std::uint8_t before = last.cells[r][c];
+        for (std::int32_t c = sameRow ? nextColumn(grid->itemCols[r], 0) : 0; c < maze->cols;
+             c = sameRow ? nextColumn(grid->itemCols[r], c + 1) : c + 1) {
+            const std::uint8_t before = grid->cells[r][c];
             const std::uint8_t now = sameRow ? before : cellLook(&maze->cells[r][c]);
             if ((now & kItemBits) != 0) itemCols |= std::uint64_t{1} << c;
             if (now == before && (now & kItemBits) == 0) continue;
-            last.cells[r][c] = now;
+            grid->cells[r][c] = now;
             if (((now ^ before) & ~kItemBits) != 0 && ++wallCells > kMaxWallCells) return false;
             // A cell that holds the one glyph it held is quiet unless
             // something else reaches it (settled below): only its sparkles
@@ -455,55 +567,33 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
             const bool quiet =
                 now == before && (items == kBlackHoleBit || items == kSwordBit || items == kPoisonBit);
             if (!quiet) changes->add(glyphReach(c * cs, r * cs, cs));
-            if (now & kBlackHoleBit) addGlyphCell(&plan->glyphs[0], r, c, quiet);
-            if (now & kSwordBit) addGlyphCell(&plan->glyphs[1], r, c, quiet);
-            if (now & kPoisonBit) addGlyphCell(&plan->glyphs[2], r, c, quiet);
+            if (now & kBlackHoleBit) addGlyphCell(&out->glyphs[0], r, c, quiet);
+            if (now & kSwordBit) addGlyphCell(&out->glyphs[1], r, c, quiet);
+            if (now & kPoisonBit) addGlyphCell(&out->glyphs[2], r, c, quiet);
         }
-        last.itemCols[r] = itemCols;
+        grid->itemCols[r] = itemCols;
     }
 
-    for (std::int32_t i = 0; i < drawnOverCount; ++i) changes->add(drawnOver[i]);
+    for (std::int32_t i = 0; i < last.drawnOverCount; ++i) changes->add(last.drawnOver[i]);
 
-    plan->reach[kPlayerSprite] = playerReach(maze, player);
-    if (!sameLook(playerLook(player), last.player) ||
-        std::memcmp(last.playerImage, player->image, sizeof last.playerImage) != 0) {
-        changes->add(last.playerReach);
-        changes->add(plan->reach[kPlayerSprite]);
-    }
-    plan->reach[kRobotSprite] = robotReach(maze, robot);
-    if (!sameLook(robotLook(robot), last.robot) ||
-        std::memcmp(last.robotImage, robot->image, sizeof last.robotImage) != 0) {
-        changes->add(last.robotReach);
-        changes->add(plan->reach[kRobotSprite]);
+    // The layers above the grid: where one changed, its old and new reach.
+    for (std::int32_t i = kStartMarker; i < kLayers; ++i) {
+        if (sameSource(was, now, i)) continue;
+        changes->add(was->layers[i].reach);
+        changes->add(now->layers[i].reach);
     }
 
-    plan->reach[kCountdownDigit] = countdownShown ? countdownReach(maze) : kNowhere;
-    if (countdownShown != last.countdownShown || (countdownShown && countdownValue != last.countdownValue)) {
-        changes->add(countdownReach(maze));
-    }
-
-    const std::int32_t width = pBackBuffer->getwidth();
-    for (std::int32_t i = 0; i < kPanelLines; ++i) {
-        plan->reach[kFirstPanelLine + i] = panelLineReach(maze, &panel->lines[i], width);
-        if (!samePanelLine(&panel->lines[i], &last.panel.lines[i])) {
-            changes->add(panelLineReach(maze, &last.panel.lines[i], width));
-            changes->add(plan->reach[kFirstPanelLine + i]);
-        }
-    }
-    plan->reach[kStartMarker] = markerSquare(maze, maze->startRow, maze->startCol);
-    plan->reach[kExitMarker] = markerSquare(maze, maze->endRow, maze->endCol);
-
-    // Every drawing that reaches into a changed rectangle is drawn again
-    // whole, so its reach is composed again too. A quiet glyph cell stays
-    // quiet only while nothing else reaches into it: no changed rectangle and
-    // no later drawing, redrawn or not (its sparkles may lie under one).
-    for (bool& redraw : plan->redraw) redraw = false;
-    for (GlyphCells& kind : plan->glyphs) {
+    // Every layer drawn whole that reaches into the clip is drawn again, so
+    // its reach joins the clip. A quiet glyph cell stays quiet only while
+    // nothing else reaches into it: not the clip and no later layer, drawn
+    // again or not (its sparkles may lie under one).
+    for (bool& drawn : out->drawn) drawn = false;
+    for (GlyphCells& kind : out->glyphs) {
         for (std::int32_t g = 0; g < kind.count; ++g) {
             if (!kind.quiet[g]) continue;
             const FrameRect reach = glyphReach(kind.col[g] * cs, kind.row[g] * cs, cs);
-            for (std::int32_t i = 0; i < kOverlays; ++i) {
-                if (rectsMeet(plan->reach[i], reach)) {
+            for (std::int32_t i = kStartMarker; i < kLayers; ++i) {
+                if (rectsMeet(now->layers[i].reach, reach)) {
                     kind.quiet[g] = 0;
                     changes->add(reach);
                     break;
@@ -513,13 +603,14 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     }
     for (bool grew = true; grew && !changes->overflow;) {
         grew = false;
-        for (std::int32_t i = 0; i < kOverlays; ++i) {
-            if (plan->redraw[i] || !changes->meets(plan->reach[i])) continue;
-            plan->redraw[i] = true;
-            changes->add(plan->reach[i]);
+        for (std::int32_t i = kStartMarker; i < kLayers; ++i) {
+            const Layer& layer = now->layers[i];
+            if (out->drawn[i] || drawnExactly(layer.kind) || !changes->meets(layer.reach)) continue;
+            out->drawn[i] = true;
+            changes->add(layer.reach);
             grew = true;
         }
-        for (GlyphCells& kind : plan->glyphs) {
+        for (GlyphCells& kind : out->glyphs) {
             for (std::int32_t g = 0; g < kind.count; ++g) {
                 if (!kind.quiet[g]) continue;
                 const FrameRect reach = glyphReach(kind.col[g] * cs, kind.row[g] * cs, cs);
@@ -532,116 +623,92 @@ bool planChanges(const Maze* maze, const Player* player, const Robot* robot, con
     }
     if (changes->overflow) return false;
     // Past half the window, rectangles that overlap cost more than the whole frame.
-    return changes->area() * 2 < static_cast<std::int64_t>(width) * pBackBuffer->getheight();
+    const FrameGeometry& g = now->geometry;
+    return changes->area() * 2 < static_cast<std::int64_t>(g.width) * g.height;
 }
 
-void composeChanges(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
-                    std::int32_t countdownShown, std::int32_t countdownValue, const Plan* plan) {
-    const Changes& changes = plan->changes;
-    kit::setlinecolor(kWhite);
-    kit::setlinestyle(kit::PS_SOLID, 1);
-    for (std::int32_t i = 0; i < changes.count; ++i) drawGroundWithin(maze, changes.rects[i]);
-
-    const GlyphKind kinds[3] = {kBlackHoleGlyph, kSwordGlyph, kPoisonGlyph};
+// One glyph layer: each cell drawn whole, or, when quiet, only its sparkles:
+// the ground back where the last ones lay, then the glyph's own mending.
+void drawGlyphLayer(const Maze* maze, GlyphKind kind, const GlyphCells& cells) {
     const std::int32_t cs = maze->cellSize;
-    for (std::int32_t k = 0; k < 3; ++k) {
-        const GlyphCells& cells = plan->glyphs[k];
-        for (std::int32_t g = 0; g < cells.count; ++g) {
-            const std::int32_t r = cells.row[g];
-            const std::int32_t c = cells.col[g];
-            Sparkles* noted = &lastSparkles[r][c];
-            if (!cells.quiet[g]) {
-                drawGlyph(kinds[k], c * cs, r * cs, cs, noted);
-                continue;
-            }
-            // Only the sparkles: the ground back where the last ones lay, then the glyph's own mending.
-            FrameRect shown = sparklesBox(noted);
-            for (std::int32_t i = 0; i < noted->count; ++i) {
-                kit::putpixel(noted->x[i], noted->y[i], groundPixel(maze, noted->x[i], noted->y[i]));
-            }
-            drawGlyphSparkles(kinds[k], c * cs, r * cs, cs, noted);
-            shown = rectJoin(shown, sparklesBox(noted));
-            if (!rectEmpty(shown)) noteUnshown(shown);
+    for (std::int32_t g = 0; g < cells.count; ++g) {
+        const std::int32_t r = cells.row[g];
+        const std::int32_t c = cells.col[g];
+        Sparkles* noted = &lastSparkles[r][c];
+        if (!cells.quiet[g]) {
+            drawGlyph(kind, c * cs, r * cs, cs, noted);
+            continue;
         }
+        FrameRect shown = sparklesBox(noted);
+        for (std::int32_t i = 0; i < noted->count; ++i) {
+            kit::putpixel(noted->x[i], noted->y[i], groundPixel(maze, noted->x[i], noted->y[i]));
+        }
+        drawGlyphSparkles(kind, c * cs, r * cs, cs, noted);
+        shown = rectJoin(shown, sparklesBox(noted));
+        if (!rectEmpty(shown)) noteUnshown(shown);
     }
-    if (plan->redraw[kStartMarker]) drawMarker(maze, maze->startRow, maze->startCol, kGreen);
-    if (plan->redraw[kExitMarker]) drawMarker(maze, maze->endRow, maze->endCol, kDarkRed);
-
-    if (plan->redraw[kPlayerSprite]) {
-        drawPlayerImage(player, spriteX(maze, player->col), spriteY(maze, player->row));
-    }
-    if (plan->redraw[kRobotSprite]) {
-        drawRobotImage(robot, spriteX(maze, robot->col), spriteY(maze, robot->row));
-    }
-
-    // The panel's outline as kit::rectangle draws it with the solid pen.
-    const FrameRect o = panelOutline(maze);
-    kit::setlinecolor(kWhite);
-    for (std::int32_t i = 0; i < changes.count; ++i) {
-        const FrameRect& q = changes.rects[i];
-        if (!rectsMeet(q, o)) continue;
-        lineWithin(q, o.l, o.t, o.r, o.t);
-        lineWithin(q, o.l, o.b, o.r, o.b);
-        lineWithin(q, o.l, o.t, o.l, o.b);
-        lineWithin(q, o.r, o.t, o.r, o.b);
-    }
-    beginPanelText();
-    for (std::int32_t i = 0; i < kPanelLines; ++i) {
-        if (plan->redraw[kFirstPanelLine + i]) drawPanelLine(&panel->lines[i]);
-    }
-
-    if (plan->redraw[kCountdownDigit]) {
-        drawCountdown(maze, countdownValue);
-    } else if (countdownShown) {
-        // The drawing state that the digit leaves.
-        kit::settextcolor(kDarkRed);
-        kit::settextstyle(kCountdownHeight, 0, "Arial");
-    }
-    // The fill colour that the whole composition leaves: the exit marker's.
-    kit::setfillcolor(kDarkRed);
 }
 
-// Notes what the frame was drawn from; the plan's scan has noted the cells
-// already unless the frame was composed whole.
-void remember(const Maze* maze, const Player* player, const Robot* robot, const PanelText* panel,
-              std::int32_t countdownShown, std::int32_t countdownValue, bool whole) {
-    last.valid = true;
-    last.image = pBackBuffer;
-    last.imageChanges = pBackBuffer->changes();
-    last.width = pBackBuffer->getwidth();
-    last.height = pBackBuffer->getheight();
-    last.rows = maze->rows;
-    last.cols = maze->cols;
-    last.cellSize = maze->cellSize;
-    last.startRow = maze->startRow;
-    last.startCol = maze->startCol;
-    last.endRow = maze->endRow;
-    last.endCol = maze->endCol;
-    if (whole) {
-        for (std::int32_t r = 0; r < maze->rows; ++r) {
-            std::memcpy(last.raw[r], maze->cells[r], static_cast<std::size_t>(maze->cols) * sizeof(Cell));
-            last.itemCols[r] = 0;
-            for (std::int32_t c = 0; c < maze->cols; ++c) {
-                last.cells[r][c] = cellLook(&maze->cells[r][c]);
-                if ((last.cells[r][c] & kItemBits) != 0) last.itemCols[r] |= std::uint64_t{1} << c;
+// Draws the scene's layers bottom to top inside the clip (see above).
+void drawScene(const Scene* s, const Redraw* d) {
+    const Maze* maze = s->maze;
+    const Changes& clip = d->clip;
+    for (std::int32_t i = 0; i < kLayers; ++i) {
+        const Layer& layer = s->layers[i];
+        const bool drawn = d->drawn[i];
+        switch (layer.kind) {
+            case kGroundLayer:
+                kit::setlinecolor(kWhite);
+                kit::setlinestyle(kit::PS_SOLID, 1);
+                for (std::int32_t k = 0; k < clip.count; ++k) drawGroundWithin(maze, clip.rects[k]);
+                break;
+            case kGlyphLayer:
+                drawGlyphLayer(maze, static_cast<GlyphKind>(layer.index), d->glyphs[layer.index]);
+                break;
+            case kMarkerLayer:
+                kit::setfillcolor(kMarkerColors[layer.index]);
+                if (drawn) kit::solidrectangle(layer.reach.l, layer.reach.t, layer.reach.r, layer.reach.b);
+                break;
+            case kActorLayer:
+                if (!drawn) break;
+                if (layer.index == 0) {
+                    drawPlayerImage(s->player, spriteX(maze, s->player->col), spriteY(maze, s->player->row));
+                } else {
+                    drawRobotImage(s->robot, spriteX(maze, s->robot->col), spriteY(maze, s->robot->row));
+                }
+                break;
+            case kOutlineLayer: {
+                // The outline as kit::rectangle draws it with the solid pen.
+                const FrameRect& o = layer.reach;
+                kit::setlinecolor(kWhite);
+                for (std::int32_t k = 0; k < clip.count; ++k) {
+                    const FrameRect& q = clip.rects[k];
+                    if (!rectsMeet(q, o)) continue;
+                    lineWithin(q, o.l, o.t, o.r, o.t);
+                    lineWithin(q, o.l, o.b, o.r, o.b);
+                    lineWithin(q, o.l, o.t, o.l, o.b);
+                    lineWithin(q, o.r, o.t, o.r, o.b);
+                }
+                beginPanelText();
+                break;
             }
+            case kPanelLineLayer:
+                if (drawn) drawPanelLine(&s->panel.lines[layer.index]);
+                break;
+            case kCountdownLayer:
+                if (drawn) {
+                    drawCountdown(maze, s->countdownValue);
+                } else if (s->countdownShown) {
+                    countdownState();
+                }
+                break;
         }
     }
-    last.player = playerLook(player);
-    last.robot = robotLook(robot);
-    last.playerReach = playerReach(maze, player);
-    last.robotReach = robotReach(maze, robot);
-    std::memcpy(last.playerImage, player->image, sizeof last.playerImage);
-    std::memcpy(last.robotImage, robot->image, sizeof last.robotImage);
-    last.panel = *panel;
-    last.countdownShown = countdownShown;
-    last.countdownValue = countdownValue;
-    drawnOverCount = 0;
 }
 
 // Draws the player's sprite and rings with their top-left corner at (x, y)
 // over the frame in the back buffer and returns with the window surface
-// selected. The next composition takes that place for changed.
+// selected. The next composition takes that place into its clip.
 void drawPlayerOverFrame(const Player* player, std::int32_t x, std::int32_t y) {
     // Only a frame that stands as composed can be mended where it was drawn over.
     const bool stands =
@@ -650,11 +717,11 @@ void drawPlayerOverFrame(const Player* player, std::int32_t x, std::int32_t y) {
     drawPlayerImage(player, x, y);
     kit::SetWorkingImage(nullptr);
     if (!stands) return;
-    if (drawnOverCount == kMaxDrawnOver) {
+    if (last.drawnOverCount == kMaxDrawnOver) {
         last.valid = false;
         return;
     }
-    drawnOver[drawnOverCount++] = playerImageReach(player, x, y);
+    last.drawnOver[last.drawnOverCount++] = playerImageReach(player, x, y);
     last.imageChanges = pBackBuffer->changes();
     noteUnshown(playerImageReach(player, x, y));
     unshown.imageChanges = last.imageChanges;
@@ -674,21 +741,26 @@ void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot
                       std::int32_t countdownValue) {
     kit::SetWorkingImage(pBackBuffer);
     const std::int32_t countdownShown = showCountdown && !robot->active ? 1 : 0;
-    PanelText panel;
-    panelText(maze, player, robot, &panel);
-    static Plan plan;
-    const bool changed = planChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
-    if (changed) {
-        composeChanges(maze, player, robot, &panel, countdownShown, countdownValue, &plan);
-        for (std::int32_t i = 0; i < plan.changes.count; ++i) noteUnshown(plan.changes.rects[i]);
-    } else {
-        composeWhole(maze, player, robot, &panel, countdownShown, countdownValue);
+    const Scene* was = &scenes[last.scene];
+    const std::int32_t nowIndex = last.valid ? last.scene ^ 1 : last.scene;
+    Scene* now = &scenes[nowIndex];
+    describeScene(maze, player, robot, countdownShown, countdownValue, now);
+    static Redraw redraw;
+    if (!compareScenes(was, now, &redraw)) redrawWhole(now, &redraw);
+    drawScene(now, &redraw);
+    if (redraw.whole) {
         unshown.all = true;
         ++counts.whole;
+    } else {
+        for (std::int32_t i = 0; i < redraw.clip.count; ++i) noteUnshown(redraw.clip.rects[i]);
     }
     unshown.imageChanges = pBackBuffer->changes();
     ++counts.frames;
-    remember(maze, player, robot, &panel, countdownShown, countdownValue, !changed);
+    last.valid = true;
+    last.image = pBackBuffer;
+    last.imageChanges = pBackBuffer->changes();
+    last.scene = nowIndex;
+    last.drawnOverCount = 0;
     kit::SetWorkingImage(nullptr);
 }
 

@@ -16,9 +16,29 @@ extern kit::IMAGE* pBackBuffer;
 // Composes a complete frame into the back buffer: cells and walls, item
 // glyphs, markers, player, robot while active, panel, and the countdown digit
 // when showCountdown is set and the robot not active. Returns with the window
-// surface selected; nothing reaches the screen until presentBuffer. Whatever
-// was drawn into the back buffer after the last composition is gone from the
-// new frame, as if it had been composed from black.
+// surface selected; nothing reaches the screen until presentBuffer.
+//
+// The frame is described as a scene, its layers bottom to top (the ground and
+// walls, the black holes, swords and poisons, the start and exit markers, the
+// player and the robot with their rings, the panel's outline, the panel's
+// lines, the countdown digit), each with what it is drawn from and the
+// rectangle it reaches. The scene is drawn inside a clip: the whole buffer,
+// or the rectangles where it differs from the last frame's scene (a layer's
+// source or reach, a cell's walls or items, every glyph's sparkles, anything
+// drawn over the last frame since, as drawSlideFrame does). Whatever the
+// clip, once it returns:
+// - every pixel of the back buffer is the one that composing the frame from
+//   black would give, whatever was drawn into the buffer after the last
+//   composition (a buffer changed behind its back is composed whole);
+// - the drawing state of the back buffer (colours, pen, font, background
+//   mode) is the one that composition from black leaves;
+// - the kit::rand() draws are those of composition from black, in number and
+//   order (every glyph of the frame takes its draws, row by row, one item kind
+//   after the other), and the clock is read as often;
+// - presentBuffer has been told every pixel that may differ from what it
+//   last copied.
+// The whole frame is drawn when the last one does not stand (another buffer,
+// another geometry), when too much changed, and under setWholeFrames.
 void drawMazeToBuffer(const Maze* maze, const Player* player, const Robot* robot, std::int32_t showCountdown,
                       std::int32_t countdownValue);
 // With on set, every composition draws the whole frame from nothing, as the

@@ -2,8 +2,8 @@
 #include "rules/movement.h"
 
 #include "kit/kit.h"
-#include "render/frame.h"
 #include "rules/effects.h"
+#include "rules/presenter.h"
 #include "rules/sword.h"
 #include "rules/teleport.h"
 #include "world/actors.h"
@@ -26,7 +26,7 @@ std::int32_t slideOffset(std::int32_t delta, float t) {
 }  // namespace
 
 void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t direction,
-                      std::int32_t* playerMoved, std::int32_t* firstMoveTime) {
+                      std::int32_t* playerMoved, std::int32_t* firstMoveTime, const Presenter* presenter) {
     if (player->isPoisoned) {
         return;
     }
@@ -53,15 +53,15 @@ void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t dir
         const float t = static_cast<float>(i) / static_cast<float>(steps);
         const std::int32_t drawRow = fromRow + slideOffset(toRow - fromRow, t);
         const std::int32_t drawCol = fromCol + slideOffset(toCol - fromCol, t);
-        drawSlideFrame(maze, player, robot, drawRow, drawCol);
-        kit::Sleep(kFrameSleepMs);
+        presenter->slideFrame(presenter->ctx, maze, player, robot, drawRow, drawCol);
+        presenter->hold(presenter->ctx, kFrameSleepMs);
     }
 
     player->row = toRow;
     player->col = toCol;
-    checkPlayerTeleport(maze, player);
-    checkPickupSword(maze, player, robot);
+    checkPlayerTeleport(maze, player, presenter);
+    checkPickupSword(maze, player, robot, presenter);
     checkPlayerPoison(maze, player);
 
-    drawMaze(maze, player, robot, 0, 0);
+    presenter->frame(presenter->ctx, maze, player, robot);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct Maze;
+struct Presenter;
 struct Player;
 struct Robot;
 
@@ -12,8 +13,9 @@ struct Robot;
 // field touched) while the player is poisoned or when canMove says no.
 // Otherwise: records the game's first move in *playerMoved/*firstMoveTime,
 // starts the boost on a request less than 200 ms after the previous accepted
-// one, animates moveSteps frames (8 ms apart), moves the player, applies the
-// landing cell's black hole, sword and poison in that order, and presents a
-// last frame. Returns only when all of that is over.
+// one, animates moveSteps frames (each a slide frame, then a hold of 8 ms),
+// moves the player, applies the landing cell's black hole, sword and poison in
+// that order, and presents a last frame, everything shown and held through
+// presenter. Returns only when all of that is over.
 void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t direction,
-                      std::int32_t* playerMoved, std::int32_t* firstMoveTime);
+                      std::int32_t* playerMoved, std::int32_t* firstMoveTime, const Presenter* presenter);

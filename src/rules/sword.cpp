@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "kit/kit.h"
-#include "render/flashes.h"
+#include "rules/presenter.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
@@ -15,7 +14,7 @@ constexpr std::int32_t kBannerMs = 1500;
 
 }  // namespace
 
-void checkPickupSword(Maze* maze, Player* player, Robot* robot) {
+void checkPickupSword(Maze* maze, Player* player, Robot* robot, const Presenter* presenter) {
     if (!maze->cells[player->row][player->col].hasSword) {
         return;
     }
@@ -28,6 +27,6 @@ void checkPickupSword(Maze* maze, Player* player, Robot* robot) {
     const std::int32_t halved = robot->baseMoveDelay / 2;
     robot->moveDelay = halved < 1 ? 1 : halved;
     // Over the last frame of the slide.
-    showSwordBanner(maze);
-    kit::Sleep(kBannerMs);
+    presenter->banner(presenter->ctx, maze);
+    presenter->hold(presenter->ctx, kBannerMs);
 }

@@ -2,6 +2,7 @@
 #include "rules/teleport.h"
 
 #include "kit/kit.h"
+#include "rules/presenter.h"
 #include "world/actors.h"
 #include "world/items.h"
 #include "world/maze.h"
@@ -47,7 +48,7 @@ void fallbackCell(const Maze* maze, std::int32_t row0, std::int32_t col0, std::i
 
 }  // namespace
 
-void checkPlayerTeleport(Maze* maze, Player* player) {
+void checkPlayerTeleport(Maze* maze, Player* player, const Presenter* presenter) {
     if (player->isTeleporting) {
         return;
     }
@@ -68,7 +69,7 @@ void checkPlayerTeleport(Maze* maze, Player* player) {
         fallbackCell(maze, row0, col0, &player->row, &player->col);
     }
     for (std::int32_t i = 0; i < kPauseSlices; ++i) {
-        kit::Sleep(kPauseSliceMs);
+        presenter->hold(presenter->ctx, kPauseSliceMs);
     }
     player->isTeleporting = 0;
 }
