@@ -10,18 +10,20 @@
 #include "keyscript.h"
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "loop/game.h"
 #include "outfile.h"
 #include "render/frame.h"
 #include "render/language.h"
 #include "trace.h"
+#include "wav.h"
 #include "world/numbers.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
-    "               [--png FILE] [--png-at MS] [--lang zh|en]\n"
+    "               [--png FILE] [--png-at MS] [--lang zh|en] [--wav FILE]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
     "  --seed N        seed of the random sequence, 0 to 4294967295 (required)\n"
     "  --keys FILE     key script, one \"T C\" line per typed key (time in ms, character)\n"
@@ -36,6 +38,8 @@ constexpr const char* kUsage =
     "                  must last that long\n"
     "  --lang L        the language of the texts drawn: zh Chinese (the default) or en English;\n"
     "                  the trace is the same in both\n"
+    "  --wav FILE      write the run's sound as a WAV file (48000 Hz, 16-bit mono), what the\n"
+    "                  window would play on the virtual clock; a scripted M mutes and unmutes it\n"
     "  --help          show this text\n"
     "At least one of --games and --ticks is required; --games alone needs --keys, or no game ends.\n"
     "Two options never name the same file; a failed run leaves existing files as they were.\n";
@@ -51,6 +55,7 @@ struct Options {
     const char* png = nullptr;
     std::int64_t pngAt = -1;  // -1: the back buffer at the stop
     Language language = Language::kChinese;
+    const char* wav = nullptr;
 };
 
 // The observer: writes the records and stops the run at its limit, or at
@@ -102,9 +107,11 @@ int addKey(void*, ScriptKey key) {
 struct Outputs {
     OutputFile trace;
     OutputFile png;
+    OutputFile wav;
     ~Outputs() {
         discardOutput(&trace);
         discardOutput(&png);
+        discardOutput(&wav);
     }
 };
 
@@ -139,7 +146,7 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return 0;
         }
         const char* names[] = {"--seed",  "--keys", "--games",  "--ticks", "--tick-ms",
-                               "--trace", "--png",  "--png-at", "--lang"};
+                               "--trace", "--png",  "--png-at", "--lang",  "--wav"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -182,6 +189,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             options.keys = value;
         } else if (std::strcmp(arg, "--trace") == 0) {
             options.trace = value;
+        } else if (std::strcmp(arg, "--wav") == 0) {
+            options.wav = value;
         } else {
             options.png = value;
         }
@@ -208,9 +217,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
          options.trace != nullptr && std::strcmp(options.trace, "-") == 0 ? nullptr : options.trace,
          options.trace != nullptr},
         {"--png", options.png, options.png != nullptr},
+        {"--wav", options.wav != nullptr && std::strcmp(options.wav, "-") == 0 ? nullptr : options.wav,
+         options.wav != nullptr},
     };
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 3; ++j) {
+    constexpr int kNamed = static_cast<int>(sizeof named / sizeof named[0]);
+    for (int i = 0; i < kNamed; ++i) {
+        for (int j = i + 1; j < kNamed; ++j) {
             if (named[i].given && named[j].given && sameFile(named[i].path, named[j].path, out)) {
                 return fail(err, std::string(named[i].option) + " and " + named[j].option +
                                      " name the same file " +
@@ -251,6 +263,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
+    WavWriter wav{nullptr, 0, 0};
+    if (options.wav != nullptr) {
+        int error = prepareOutput(&outputs.wav, options.wav, true, out);
+        if (error == 0) error = wavBegin(&wav, outputs.wav.file, kit::kSoundRate);
+        if (error != 0)
+            return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
+        kit::startSoundRender(wavSamples, &wav);
+    }
+
     Run run{&options, outputs.trace.file, 0, 0};
     GameHooks hooks{&run, onGame, onTick, onEnded};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
@@ -259,6 +280,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     runGames(&game);
     kit::setPresentHook(nullptr, nullptr);
     const std::unique_ptr<kit::IMAGE> shown(shot.image);
+    if (options.wav != nullptr) {
+        kit::finishSoundRender();
+        const int error = wavEnd(&wav);
+        if (error != 0)
+            return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
+    }
 
     if (run.writeError != 0) {
         return fail(err, std::string("cannot write trace ") + options.trace + ": " + reason(run.writeError));
@@ -283,6 +310,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             const int error = place ? placeOutput(&outputs.png) : finishOutput(&outputs.png);
             if (error != 0)
                 return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
+        }
+        if (options.wav != nullptr) {
+            const int error = place ? placeOutput(&outputs.wav) : finishOutput(&outputs.wav);
+            if (error != 0)
+                return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
         }
     }
     return 0;

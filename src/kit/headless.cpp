@@ -4,6 +4,7 @@
 
 #include "kit/backend.h"
 #include "kit/internal.h"
+#include "kit/sound.h"
 
 namespace kit {
 
@@ -60,10 +61,12 @@ void startHeadless() {
     g_script.shrink_to_fit();
     detail::resetRandDraws();
     detail::dropSurface();
+    detail::resetSound();
 }
 
 void headlessAddKey(std::int32_t t, int c) {
     g_script.push_back(ScriptedKey{t, c});
+    detail::scriptedKeyForSound(t, c);
 }
 
 }  // namespace kit

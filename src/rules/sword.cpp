@@ -28,6 +28,7 @@ void checkPickupSword(Maze* maze, Player* player, Robot* robot) {
     const std::int32_t halved = robot->baseMoveDelay / 2;
     robot->moveDelay = halved < 1 ? 1 : halved;
     // Over the last frame of the slide.
+    kit::cue(kit::Cue::Sword);
     showSwordBanner(maze);
     kit::Sleep(kBannerMs);
 }

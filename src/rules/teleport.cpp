@@ -67,6 +67,7 @@ void checkPlayerTeleport(Maze* maze, Player* player) {
     } else {
         fallbackCell(maze, row0, col0, &player->row, &player->col);
     }
+    kit::cue(kit::Cue::PlayerTeleport);
     for (std::int32_t i = 0; i < kPauseSlices; ++i) {
         kit::Sleep(kPauseSliceMs);
     }
@@ -99,5 +100,6 @@ std::int32_t checkRobotTeleport(Maze* maze, Robot* robot, const Player* player) 
         fallbackCell(maze, row0, col0, &robot->row, &robot->col);
     }
     robot->pathLength = 0;
+    kit::cue(kit::Cue::RobotTeleport);
     return 1;
 }
