@@ -1,4 +1,5 @@
-// cue_scan.cpp -- lists the cues a recorded mix holds, for the sound tests: mazesim's WAV or a raw 16-bit stream
+// cue_scan.cpp -- lists the cues a recorded mix holds, for the sound tests: mazesim's WAV or a raw 16-bit
+// stream
 //
 // Usage: cue_scan FILE        a WAV file (mono 16-bit, 48000 Hz)
 //        cue_scan --raw FILE  bare 16-bit little-endian mono samples at 48000 Hz (SDL's disk driver)
@@ -7,12 +8,12 @@
 // "mix SAMPLES PEAK CLIPPED REST": the mix's length, its largest magnitude,
 // how many samples sit at the full scale, and the largest magnitude left
 // once every cue found is taken out.
+#include "support/cue_scan.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "support/cue_scan.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     std::size_t end = bytes.size();
     if (!raw) {
         // The RIFF chunks up to "data"; its format must be ours.
-        if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0) {
+        if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+            std::memcmp(&bytes[8], "WAVE", 4) != 0) {
             std::fputs("cue_scan: not a WAV file\n", stderr);
             return 2;
         }
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
         while (p + 8 <= bytes.size()) {
             const std::uint32_t size = le32(&bytes[p + 4]);
             if (std::memcmp(&bytes[p], "fmt ", 4) == 0 && p + 24 <= bytes.size()) {
-                format = (bytes[p + 8] | bytes[p + 9] << 8) == 1 && (bytes[p + 10] | bytes[p + 11] << 8) == 1 &&
+                format = (bytes[p + 8] | bytes[p + 9] << 8) == 1 &&
+                         (bytes[p + 10] | bytes[p + 11] << 8) == 1 &&
                          le32(&bytes[p + 12]) == static_cast<std::uint32_t>(kit::kSoundRate) &&
                          (bytes[p + 22] | bytes[p + 23] << 8) == 16;
             }
@@ -78,7 +81,8 @@ int main(int argc, char** argv) {
     std::vector<std::int32_t> rest;
     const std::vector<cuescan::Found> found = cuescan::scan(mix, &rest);
     for (const cuescan::Found& f : found)
-        std::printf("cue %s %lld %.6f\n", cuescan::cueName(f.cue), static_cast<long long>(f.sample), f.misfit);
+        std::printf("cue %s %lld %.6f\n", cuescan::cueName(f.cue), static_cast<long long>(f.sample),
+                    f.misfit);
     int peak = 0;
     long long clipped = 0;
     for (std::int16_t s : mix) {

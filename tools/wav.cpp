@@ -57,7 +57,8 @@ bool wavSamples(void* ctx, const std::int16_t* samples, std::int32_t count) {
     unsigned char buf[2 * 4800];
     for (std::int32_t done = 0; done < count;) {
         std::int32_t n = count - done < 4800 ? count - done : 4800;
-        for (std::int32_t i = 0; i < n; ++i) put16(buf + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
+        for (std::int32_t i = 0; i < n; ++i)
+            put16(buf + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
         if (!writeAll(wav, buf, static_cast<std::size_t>(n) * 2)) return false;
         done += n;
     }

@@ -24,6 +24,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
@@ -56,6 +57,56 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
     std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// ---- sound: the kit's mixer feeds the default audio device ----
+//
+// SDL calls the callback on its own audio thread; the game thread only
+// queues cues (detail::openSoundDevice). No device, or one that fails or is
+// unplugged: the game plays on silently, with one line on stderr at most.
+SDL_AudioDeviceID g_audio = 0;
+bool g_soundFailed = false;
+
+void SDLCALL fillAudio(void*, Uint8* stream, int len) {
+    detail::mixSound(reinterpret_cast<std::int16_t*>(stream), len / 2);
+}
+
+void soundFailed(const char* what) {
+    if (g_soundFailed) return;
+    g_soundFailed = true;
+    std::fprintf(stderr, "%s: playing without sound: %s (%s)\n", g_title, what, SDL_GetError());
+}
+
+#if defined(__unix__)
+// ALSA writes its own lines about a missing card before SDL reports the
+// failure; the one line above says it. The library is looked up at run
+// time, the copy that SDL's ALSA driver then loads.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(quietAlsaError);
+}
+#endif
+
+void openSound() {
+#if defined(__unix__)
+    quietAlsa();
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return soundFailed("no audio driver");
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kSoundRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 11 ms from a cue to its sound
+    want.callback = fillAudio;
+    g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (g_audio == 0) return soundFailed("no audio device");
+    detail::openSoundDevice();
+    SDL_PauseAudioDevice(g_audio, 0);
 }
 
 #if MAZECHASE_XLIB_HOOKS
@@ -772,6 +823,10 @@ void handleEvent(Window* win, const SDL_Event& e) {
         case SDL_RENDER_DEVICE_RESET:
             win->stale = true;
             break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (e.adevice.iscapture == 0 && e.adevice.which == g_audio)
+                soundFailed("the audio device is gone");
+            break;
         case SDL_TEXTINPUT:
             steer::textTyped(&g_keys, e.text.text, detail::pushKey);
             break;
@@ -898,6 +953,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
 #endif
     startPads();
     g_wakeEvent = SDL_RegisterEvents(1);
+    openSound();
     selectBackend(&kSdlBackend);
 
     std::thread gameThread;

@@ -1,4 +1,5 @@
-// sound.cpp -- the cues' synthesis, the mixer that never clips, mute, and the routes from kit::cue to a device, the page or a render
+// sound.cpp -- the cues' synthesis, the mixer that never clips, mute, and the routes from kit::cue to a
+// device, the page or a render
 #include "kit/sound.h"
 
 #include <algorithm>
@@ -81,8 +82,10 @@ constexpr Part kRobotPoisonParts[] = {
     {0, 260, kNoise, 0.5f, 0, 0.06f, 120, 0, 0},
 };
 constexpr Part kCatchParts[] = {
-    {0, 180, kRound, 392, 392, 0.22f, 0, 0, 0},     {180, 180, kRound, 311, 311, 0.22f, 0, 0, 0},
-    {360, 180, kRound, 262, 262, 0.22f, 0, 0, 0},   {540, 460, kRound, 131, 124, 0.22f, 300, 6, 0.01f},
+    {0, 180, kRound, 392, 392, 0.22f, 0, 0, 0},
+    {180, 180, kRound, 311, 311, 0.22f, 0, 0, 0},
+    {360, 180, kRound, 262, 262, 0.22f, 0, 0, 0},
+    {540, 460, kRound, 131, 124, 0.22f, 300, 6, 0.01f},
 };
 constexpr Part kWinParts[] = {
     {0, 100, kTriangle, 523, 523, 0.22f, 0, 0, 0},   {100, 100, kTriangle, 659, 659, 0.22f, 0, 0, 0},
@@ -101,10 +104,10 @@ constexpr Recipe recipe(const Part (&parts)[N]) {
 
 // In the order of kit::Cue.
 constexpr Recipe kRecipes[kCueCount] = {
-    recipe(kCountdownParts),      recipe(kReleaseParts),      recipe(kStepParts),
-    recipe(kPlayerBoostParts),    recipe(kRobotBoostParts),   recipe(kPlayerTeleportParts),
-    recipe(kRobotTeleportParts),  recipe(kSwordParts),        recipe(kPlayerPoisonParts),
-    recipe(kRobotPoisonParts),    recipe(kCatchParts),        recipe(kWinParts),
+    recipe(kCountdownParts),     recipe(kReleaseParts),    recipe(kStepParts),
+    recipe(kPlayerBoostParts),   recipe(kRobotBoostParts), recipe(kPlayerTeleportParts),
+    recipe(kRobotTeleportParts), recipe(kSwordParts),      recipe(kPlayerPoisonParts),
+    recipe(kRobotPoisonParts),   recipe(kCatchParts),      recipe(kWinParts),
 };
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -168,7 +171,8 @@ CueTable* makeCues() {
     for (std::int32_t c = 0; c < kCueCount; ++c) {
         const Recipe& r = kRecipes[c];
         float endMs = 0;
-        for (std::int32_t i = 0; i < r.count; ++i) endMs = std::max(endMs, r.parts[i].startMs + r.parts[i].lengthMs);
+        for (std::int32_t i = 0; i < r.count; ++i)
+            endMs = std::max(endMs, r.parts[i].startMs + r.parts[i].lengthMs);
         std::vector<float> buf(static_cast<std::size_t>(endMs * kSoundRate / 1000) + 1, 0.0f);
         std::uint32_t noise = 0x2545F491u + static_cast<std::uint32_t>(c) * 0x9E3779B9u;
         for (std::int32_t i = 0; i < r.count; ++i) addPart(r.parts[i], &noise, &buf);
@@ -277,7 +281,7 @@ struct Render {
     SoundSink sink;
     void* ctx;
     bool failed;
-    std::uint32_t lastClock;  // the clock at the last catch-up
+    std::uint32_t lastClock;   // the clock at the last catch-up
     std::int64_t clockSample;  // the sample of that reading
     std::int64_t rendered;     // samples handed to the sink
 };
@@ -294,7 +298,8 @@ void setMuted(bool muted) {
 void renderTo(std::int64_t sample) {
     std::int16_t buf[4800];
     while (g_render.rendered < sample && !g_render.failed) {
-        const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(4800, sample - g_render.rendered));
+        const std::int32_t n =
+            static_cast<std::int32_t>(std::min<std::int64_t>(4800, sample - g_render.rendered));
         mix(&g_mixer, buf, n);
         if (!g_render.sink(g_render.ctx, buf, n)) g_render.failed = true;
         g_render.rendered += n;
@@ -308,7 +313,8 @@ void catchUp() {
     g_render.clockSample += static_cast<std::int64_t>(now - g_render.lastClock) * (kSoundRate / 1000);
     g_render.lastClock = now;
     renderTo(g_render.clockSample);
-    while (!g_muteKeys.empty() && static_cast<std::int32_t>(now - static_cast<std::uint32_t>(g_muteKeys.front())) >= 0) {
+    while (!g_muteKeys.empty() &&
+           static_cast<std::int32_t>(now - static_cast<std::uint32_t>(g_muteKeys.front())) >= 0) {
         g_muteKeys.pop_front();
         setMuted(!g_muted.load());
     }
@@ -361,7 +367,8 @@ bool finishSoundRender() {
     const CueTable& table = cues();
     for (std::int32_t i = 0; i < g_mixer.count; ++i) {
         const Voice& v = g_mixer.voices[i];
-        longest = std::max<std::int64_t>(longest, static_cast<std::int64_t>(table.samples[v.cue].size()) - v.pos);
+        longest =
+            std::max<std::int64_t>(longest, static_cast<std::int64_t>(table.samples[v.cue].size()) - v.pos);
     }
     renderTo(g_render.rendered + longest);
     g_route.store(kNowhere);

@@ -8,6 +8,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "loop/game.h"
 #include "render/language.h"
 #include "world/numbers.h"
@@ -23,8 +24,8 @@ constexpr const char* kUsage =
     "move repeated quickly gives a short burst of speed. The game speaks Chinese unless\n"
     "started with --lang en, which shows every text in English.\n"
     "\n"
-    "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--help]\n"
-    "                 [--version]\n"
+    "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--mute]\n"
+    "                 [--help] [--version]\n"
     "  --seed N      play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
     "  --tick-ms N   how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
     "                the robot steps every 6 ticks, so a smaller N makes it faster and a larger\n"
@@ -34,13 +35,14 @@ constexpr const char* kUsage =
     "  --scale N     open the window at N times the frame's size (1 to 16) when that fits the\n"
     "                screen; without it, the largest whole scale that fits\n"
     "  --fullscreen  start in fullscreen\n"
+    "  --mute        start with the sound off (the key M turns it on and off)\n"
     "  --help        show this text (also -h)\n"
     "  --version     show the version (also -v)\n"
     "\n"
     "keys: W up, A left, S down, D right (either case), or the arrow keys (the keypad's too,\n"
     "NumLock off); on any layout the keys where W, A, S and D sit on a US keyboard steer\n"
     "(Z Q S D on AZERTY). A gamepad's D-pad and left stick steer too; held, they repeat.\n"
-    "Any other key is ignored.\n"
+    "M turns the sound off and on. Any other key is ignored.\n"
     "F11 or Alt+Enter switches fullscreen on and off.\n"
     "Games follow one another; close the window to quit. Items taken stay gone in the games\n"
     "that follow, while the maze keeps opening up.\n";
@@ -116,6 +118,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ++i;
+            continue;
+        }
+        if (std::strcmp(arg, "--mute") == 0) {
+            kit::setSoundMuted(true);
             continue;
         }
         if (std::strcmp(arg, "--fullscreen") == 0) {

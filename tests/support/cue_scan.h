@@ -1,4 +1,5 @@
-// cue_scan.h -- finds which cues a mix holds and where each starts, by taking the cues' own samples out of it one by one
+// cue_scan.h -- finds which cues a mix holds and where each starts, by taking the cues' own samples out of it
+// one by one
 #pragma once
 
 #include <algorithm>
@@ -12,8 +13,8 @@ namespace cuescan {
 
 inline const char* cueName(std::int32_t c) {
     static const char* const kNames[kit::kCueCount] = {
-        "countdown",      "release",       "step",  "playerBoost",  "robotBoost", "playerTeleport",
-        "robotTeleport",  "sword",         "playerPoison", "robotPoison", "catch", "win",
+        "countdown",     "release", "step",         "playerBoost", "robotBoost", "playerTeleport",
+        "robotTeleport", "sword",   "playerPoison", "robotPoison", "catch",      "win",
     };
     return c >= 0 && c < kit::kCueCount ? kNames[c] : "unknown";
 }
@@ -28,10 +29,12 @@ struct Found {
 // so far do not explain, the cue and start (near that sample) whose first
 // 20 ms explain it best are taken out of the mix, and the walk goes on. Mixing
 // is a plain sum below the limiter's knee, so a mix of cues leaves nothing.
-// A sound that no cue explains is reported as cue -1 and skipped for 10 ms.
+// When no one cue explains it, two cues starting on the same sample may (two
+// events at one clock reading). A sound that neither explains is reported as
+// cue -1 and skipped for 10 ms.
 // rest, when given, gets what is left of the mix once every cue found is taken out.
-inline std::vector<Found> scan(const std::vector<std::int16_t>& mix, std::vector<std::int32_t>* rest = nullptr,
-                               std::int32_t threshold = 100) {
+inline std::vector<Found> scan(const std::vector<std::int16_t>& mix,
+                               std::vector<std::int32_t>* rest = nullptr, std::int32_t threshold = 100) {
     struct Template {
         const std::int16_t* s;
         std::int32_t n;
@@ -45,7 +48,8 @@ inline std::vector<Found> scan(const std::vector<std::int16_t>& mix, std::vector
         t[c].first = 0;
         while (t[c].first < t[c].n && std::abs(t[c].s[t[c].first]) <= threshold) ++t[c].first;
         t[c].energy = 0;
-        for (std::int32_t i = 0; i < std::min(kWindow, t[c].n); ++i) t[c].energy += double(t[c].s[i]) * t[c].s[i];
+        for (std::int32_t i = 0; i < std::min(kWindow, t[c].n); ++i)
+            t[c].energy += double(t[c].s[i]) * t[c].s[i];
     }
     std::vector<std::int32_t> left(mix.begin(), mix.end());
     std::vector<std::int32_t>& r = rest != nullptr ? *rest : left;
@@ -81,6 +85,35 @@ inline std::vector<Found> scan(const std::vector<std::int16_t>& mix, std::vector
                 }
             }
         }
+        // Two cues raised at one clock reading start on the same sample.
+        std::int32_t second = -1;
+        if (best > 0.5) {
+            for (std::int32_t a = 0; a < kit::kCueCount; ++a) {
+                for (std::int64_t d = -2; d <= 2; ++d) {
+                    const std::int64_t at = i - t[a].first + d;
+                    if (at < 0 || at > i) continue;
+                    for (std::int32_t c1 = 0; c1 < kit::kCueCount; ++c1) {
+                        for (std::int32_t c2 = c1; c2 < kit::kCueCount; ++c2) {
+                            const std::int32_t w = std::min(kWindow, std::max(t[c1].n, t[c2].n));
+                            double err = 0;
+                            for (std::int32_t k = 0; k < w && at + k < n; ++k) {
+                                double e = r[static_cast<std::size_t>(at + k)];
+                                if (k < t[c1].n) e -= t[c1].s[k];
+                                if (k < t[c2].n) e -= t[c2].s[k];
+                                err += e * e;
+                            }
+                            const double misfit = err / (t[c1].energy + t[c2].energy);
+                            if (misfit < best) {
+                                best = misfit;
+                                bestCue = c1;
+                                second = c2;
+                                bestAt = at;
+                            }
+                        }
+                    }
+                }
+            }
+        }
         sameAt = bestAt == lastAt ? sameAt + 1 : 0;
         lastAt = bestAt;
         if (best > 0.5 || sameAt >= kit::kCueCount) {
@@ -88,9 +121,31 @@ inline std::vector<Found> scan(const std::vector<std::int16_t>& mix, std::vector
             i += kit::kSoundRate / 100;
             continue;
         }
-        found.push_back(Found{bestAt, bestCue, best});
-        for (std::int32_t k = 0; k < t[bestCue].n && bestAt + k < n; ++k)
-            r[static_cast<std::size_t>(bestAt + k)] -= t[bestCue].s[k];
+        // Two cues that start together blur where each starts by a sample or
+        // two: the start is settled over the whole cue (or pair).
+        const std::int32_t whole = second < 0 ? t[bestCue].n : std::max(t[bestCue].n, t[second].n);
+        double least = 1e300;
+        std::int64_t settled = bestAt;
+        for (std::int64_t at = std::max<std::int64_t>(0, bestAt - 3); at <= bestAt + 3; ++at) {
+            double err = 0;
+            for (std::int32_t k = 0; k < whole && at + k < n; ++k) {
+                double e = r[static_cast<std::size_t>(at + k)];
+                if (k < t[bestCue].n) e -= t[bestCue].s[k];
+                if (second >= 0 && k < t[second].n) e -= t[second].s[k];
+                err += e * e;
+            }
+            if (err < least) {
+                least = err;
+                settled = at;
+            }
+        }
+        bestAt = settled;
+        for (std::int32_t c : {bestCue, second}) {
+            if (c < 0) continue;
+            found.push_back(Found{bestAt, c, best});
+            for (std::int32_t k = 0; k < t[c].n && bestAt + k < n; ++k)
+                r[static_cast<std::size_t>(bestAt + k)] -= t[c].s[k];
+        }
         i = bestAt - 1;  // the same stretch again, for a cue that started with this one
     }
     return found;
