@@ -170,6 +170,21 @@ def mazesim_part(tmp):
     check_run(tmp, 'seed39', 39, os.path.join(DATA, 'sound', 'seed39.keys'), 2,
               want=('sword', 'playerPoison', 'playerBoost', 'robotBoost', 'countdown', 'win', 'catch'))
     check_mute_keys(tmp)
+    check_pipe(tmp)
+
+
+def check_pipe(tmp):
+    """--wav - into a pipe: the header's sizes say "to the end", the samples
+    are the file's."""
+    keys = os.path.join(DATA, 'golden', 'seed42.keys')
+    piped = subprocess.run([MAZESIM, '--seed', '42', '--keys', keys, '--games', '2', '--wav', '-'],
+                           check=True, stdout=subprocess.PIPE, timeout=120).stdout
+    with open(os.path.join(tmp, 'seed42.wav'), 'rb') as f:
+        whole = f.read()
+    if piped[40:44] != b'\xff\xff\xff\xff' or piped[44:] != whole[44:] or whole[40:44] == piped[40:44]:
+        raise AssertionError('--wav - into a pipe: header %r, %d samples, the file has %d'
+                             % (piped[36:44], (len(piped) - 44) // 2, (len(whole) - 44) // 2))
+    print('--wav - into a pipe: the same %d samples, sizes left open' % ((len(piped) - 44) // 2))
 
 
 # ---- the real window -----------------------------------------------------------
