@@ -1,4 +1,6 @@
 // sound_test.cpp -- the cues, the mixer and its limit, mute and the key M, and mazesim's WAV file
+#include "kit/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
-#include "kit/sound.h"
 #include "sim.h"
 
 namespace {
@@ -266,7 +267,8 @@ TEST(MazesimWav, RefusedWithOneLine) {
         const char* mention;
     } cases[] = {
         {{"--seed", "1", "--ticks", "2", "--wav"}, "--wav"},
-        {{"--seed", "1", "--ticks", "2", "--wav", "/nonexistent/dir/s.wav"}, "cannot write WAV /nonexistent/dir/s.wav"},
+        {{"--seed", "1", "--ticks", "2", "--wav", "/nonexistent/dir/s.wav"},
+         "cannot write WAV /nonexistent/dir/s.wav"},
         {{"--seed", "1", "--ticks", "2", "--wav", same, "--trace", same}, "name the same file"},
         {{"--seed", "1", "--ticks", "2", "--wav", "-", "--trace", "-"}, "name the same file"},
     };
