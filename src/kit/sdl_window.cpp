@@ -64,8 +64,11 @@ void iconFromGameThread(const std::uint32_t* pixels, int w, int h) {
 // SDL calls the callback on its own audio thread; the game thread only
 // queues cues (detail::openSoundDevice). No device, or one that fails or is
 // unplugged: the game plays on silently, with one line on stderr at most.
+// A device missing at the start is reported at the first key: a start that
+// fails later (out of memory, no thread) keeps to its own one line.
 SDL_AudioDeviceID g_audio = 0;
 bool g_soundFailed = false;
+char g_soundLine[512] = "";
 
 void SDLCALL fillAudio(void*, Uint8* stream, int len) {
     detail::mixSound(reinterpret_cast<std::int16_t*>(stream), len / 2);
@@ -74,7 +77,14 @@ void SDLCALL fillAudio(void*, Uint8* stream, int len) {
 void soundFailed(const char* what) {
     if (g_soundFailed) return;
     g_soundFailed = true;
-    std::fprintf(stderr, "%s: playing without sound: %s (%s)\n", g_title, what, SDL_GetError());
+    std::snprintf(g_soundLine, sizeof g_soundLine, "%s: playing without sound: %s (%s)\n", g_title, what,
+                  SDL_GetError());
+}
+
+void reportSound() {
+    if (g_soundLine[0] == 0) return;
+    std::fputs(g_soundLine, stderr);
+    g_soundLine[0] = 0;
 }
 
 #if defined(__unix__)
@@ -486,6 +496,9 @@ void openWindow(Window* win, int w, int h) {
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchDisplayConnection();
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) noteWaylandDisplay(win->window);
 #endif
+    // Once the window is there: a start that fails says so in its one line,
+    // whatever the sound would have said.
+    openSound();
 }
 
 // F11 and Alt+Enter: desktop fullscreen on, or back to the window as it was.
@@ -824,13 +837,17 @@ void handleEvent(Window* win, const SDL_Event& e) {
             win->stale = true;
             break;
         case SDL_AUDIODEVICEREMOVED:
-            if (e.adevice.iscapture == 0 && e.adevice.which == g_audio)
+            if (e.adevice.iscapture == 0 && e.adevice.which == g_audio) {
                 soundFailed("the audio device is gone");
+                reportSound();
+            }
             break;
         case SDL_TEXTINPUT:
+            reportSound();
             steer::textTyped(&g_keys, e.text.text, detail::pushKey);
             break;
         case SDL_KEYDOWN:
+            reportSound();
             // F11 and Alt+Enter belong to the window, never to the game.
             if (e.key.keysym.sym == SDLK_F11 ||
                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
@@ -953,7 +970,6 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
 #endif
     startPads();
     g_wakeEvent = SDL_RegisterEvents(1);
-    openSound();
     selectBackend(&kSdlBackend);
 
     std::thread gameThread;
