@@ -1,5 +1,4 @@
-// cue_scan.cpp -- lists the cues a recorded mix holds, for the sound tests: mazesim's WAV or a raw 16-bit
-// stream
+// cue_scan.cpp -- lists the cues in mazesim's WAV or a raw 16-bit stream, for the sound tests
 //
 // Usage: cue_scan FILE        a WAV file (mono 16-bit, 48000 Hz)
 //        cue_scan --raw FILE  bare 16-bit little-endian mono samples at 48000 Hz (SDL's disk driver)

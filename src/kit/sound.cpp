@@ -1,5 +1,4 @@
-// sound.cpp -- the cues' synthesis, the mixer that never clips, mute, and the routes from kit::cue to a
-// device, the page or a render
+// sound.cpp -- the cues' synthesis, the mixer that never clips, mute, and where kit::cue sends a cue
 #include "kit/sound.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// cue_scan.h -- finds which cues a mix holds and where each starts, by taking the cues' own samples out of it
-// one by one
+// cue_scan.h -- which cues a mix holds and where each starts: their own samples taken out one by one
 #pragma once
 
 #include <algorithm>
