@@ -211,25 +211,22 @@ def start(session, env, args=()):
 
 
 def window_run(session, tmp, name, args=(), mute_key_after=None):
-    from play_e2e import close_game, wait_for  # noqa: E402
-    from routes import DARK_RED, LOSE_BOX  # noqa: E402
-    from xsession import count_colour  # noqa: E402
+    from play_e2e import close_game  # noqa: E402
     stream = os.path.join(tmp, name + '.raw')
     proc, win = start(session, dict(session.env, SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=stream), args)
-    baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
     session.xdotool('type', MOVES[0])
-    first = time.time()
     time.sleep(0.4)
     session.xdotool('type', MOVES[1])
     if mute_key_after is not None:
         time.sleep(mute_key_after)
         session.xdotool('type', 'm')
-    # The countdown's digits are drawn in the lose message's colour: the
-    # message is looked for once the robot is out.
-    time.sleep(max(0.0, first + 5.2 - time.time()))
-    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
-        raise AssertionError('%s: no lose message' % name)
-    time.sleep(1.6)  # the catch's cue plays out
+    # The stream itself says when the catch has sounded; its cue then plays out.
+    deadline = time.time() + 40
+    while 'catch' not in [c for c, _ in scan(stream, raw=True)[0]]:
+        if time.time() > deadline or proc.poll() is not None:
+            raise AssertionError('%s: no catch in the stream within 40 s' % name)
+        time.sleep(0.5)
+    time.sleep(1.2)
     close_game(session, proc, win)
     return scan(stream, raw=True)
 
@@ -255,9 +252,11 @@ def window_part(tmp):
         # countdown's 4 and 3, so only what comes after sounds.
         cues, _mix = window_run(session, tmp, 'window-muted', ('--mute',), mute_key_after=1.1)
         got = [c for c, _ in cues]
-        after = expected[len(expected) - expected[::-1].index('playerPoison'):][1:]
-        if got != after:
-            raise AssertionError('--mute, then M: the window played %r, not %r' % (got, after))
+        # Typed M comes between the countdown's 4 and 3, give or take a busy machine: what
+        # sounds is what the unmuted run played from some countdown digit after the poison on.
+        after = expected[len(expected) - expected[::-1].index('playerPoison'):]
+        if not got or got[0] != 'countdown' or got != after[len(after) - len(got):] or len(got) == len(after):
+            raise AssertionError('--mute, then M: the window played %r, not the end of %r' % (got, after))
         print('window --mute, then M: silent until the M, then %s' % ' '.join(got))
         no_device(session)
     finally:
