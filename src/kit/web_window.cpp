@@ -20,9 +20,9 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
-#include "kit/sound.h"
 #include "kit/window_scale.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry
