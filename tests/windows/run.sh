@@ -21,6 +21,10 @@ done
 
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine plays waveOut through ALSA: a machine without a sound card gets a null
+# device (the game's sound runs, silently) instead of ALSA's complaints.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf"
 cleanup() {
     WINEPREFIX="$work/prefix" timeout 20 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     rm -rf "$work"
