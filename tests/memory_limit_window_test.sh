@@ -34,6 +34,11 @@ for limit in $(seq 20000 2000 60000); do
             echo "limit $limit KiB: $said"
             ;;
         127) grep -q 'error while loading shared libraries' "$work/err" || fail "limit $limit KiB: status 127: $said" ;;
+        # In a narrow band of limits libX11 itself runs out while reading a
+        # reply and aborts on its own assertion (xcb_io.c), before the game
+        # can say anything; the band moves with the program's size.
+        134) grep -q 'xcb_io.c' "$work/err" || fail "limit $limit KiB: status 134: $said"
+            echo "limit $limit KiB: libX11's own abort: $said" ;;
         *) fail "limit $limit KiB: status $status: $said" ;;
     esac
 done

@@ -16,11 +16,13 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "kit/record.h"
+#include "kit/sound.h"
 #include "loop/arguments.h"
 #include "loop/game.h"
 #include "outfile.h"
 #include "tempfiles.h"
 #include "trace.h"
+#include "wav.h"
 #include "world/numbers.h"
 
 #ifdef _WIN32
@@ -33,7 +35,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mazesim --seed N [--keys FILE] [--games G] [--ticks T] [--tick-ms P] [--trace FILE|-]\n"
-    "               [--png FILE] [--png-at MS] [--lang zh|en] [--record FILE]\n"
+    "               [--png FILE] [--png-at MS] [--lang zh|en] [--record FILE] [--wav FILE]\n"
     "               [--apng FILE [--apng-from T] [--apng-to T]]\n"
     "       mazesim --replay FILE [--games G] [--ticks T] [--trace FILE|-] [--png FILE] [--apng FILE ...]\n"
     "Plays mazechase headless on a virtual clock, as a pure function of the seed and the key script.\n"
@@ -57,6 +59,8 @@ constexpr const char* kUsage =
     "  --apng-to T     the animation ends at T ms of the game clock (default: the run's end)\n"
     "  --replay FILE   play a record (mazechase --record): its seed, pace, clock and keys; without\n"
     "                  --games or --ticks it plays to the record's last whole line\n"
+    "  --wav FILE      write the run's sound as a WAV file (48000 Hz, 16-bit mono), what the\n"
+    "                  window would play on the virtual clock; a scripted M mutes and unmutes it\n"
     "  --help          show this text\n"
     "Without --replay, at least one of --games and --ticks is required; --games alone needs --keys,\n"
     "or no game ends.\n"
@@ -80,6 +84,7 @@ struct Options {
     const char* apng = nullptr;
     std::int64_t apngFrom = -1;  // -1: not given
     std::int64_t apngTo = -1;
+    const char* wav = nullptr;
 };
 
 // The key script as the run reads it. The stream's buffer is fixed, so it
@@ -189,12 +194,14 @@ struct Outputs {
     OutputFile record;
     OutputFile apng;
     FrameTap tap;
+    OutputFile wav;
     ~Outputs() {
         dropFrameTap(&tap);
         discardOutput(&apng);
         discardOutput(&trace);
         discardOutput(&png);
         discardOutput(&record);
+        discardOutput(&wav);
     }
 };
 
@@ -276,9 +283,9 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             std::fputs(kUsage, out);
             return 0;
         }
-        const char* names[] = {"--seed",   "--keys", "--games",     "--ticks",  "--tick-ms",
-                               "--trace",  "--png",  "--png-at",    "--lang",   "--record",
-                               "--replay", "--apng", "--apng-from", "--apng-to"};
+        const char* names[] = {"--seed",   "--keys", "--games",     "--ticks",   "--tick-ms",
+                               "--trace",  "--png",  "--png-at",    "--lang",    "--record",
+                               "--replay", "--apng", "--apng-from", "--apng-to", "--wav"};
         bool known = false;
         for (const char* name : names) known = known || std::strcmp(arg, name) == 0;
         if (!known) return fail(err, std::string("unknown argument '") + arg + "' (see --help)");
@@ -336,6 +343,8 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             options.record = value;
         } else if (std::strcmp(arg, "--replay") == 0) {
             options.replay = value;
+        } else if (std::strcmp(arg, "--wav") == 0) {
+            options.wav = value;
         } else {
             options.png = value;
         }
@@ -381,8 +390,10 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         {"--record", recordPath(options.record), options.record != nullptr},
         {"--replay", options.replay, options.replay != nullptr},
         {"--apng", options.apng, options.apng != nullptr},
+        {"--wav", options.wav != nullptr && std::strcmp(options.wav, "-") == 0 ? nullptr : options.wav,
+         options.wav != nullptr},
     };
-    constexpr int kNamed = sizeof named / sizeof named[0];
+    constexpr int kNamed = static_cast<int>(sizeof named / sizeof named[0]);
     for (int i = 0; i < kNamed; ++i) {
         for (int j = i + 1; j < kNamed; ++j) {
             if (named[i].given && named[j].given && sameFile(named[i].path, named[j].path, out)) {
@@ -493,6 +504,15 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             return fail(err, std::string("cannot write PNG ") + options.png + ": " + reason(error));
     }
 
+    WavWriter wav{nullptr, 0, 0};
+    if (options.wav != nullptr) {
+        int error = prepareOutput(&outputs.wav, options.wav, true, out);
+        if (error == 0) error = wavBegin(&wav, outputs.wav.file, kit::kSoundRate);
+        if (error != 0)
+            return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
+        kit::startSoundRender(wavSamples, &wav);
+    }
+
     Run run{&options, outputs.trace.file, 0, 0, 0, stopAfter, &feed};
     GameHooks hooks{&run, onGame, onTick, onEnded, onStopped};
     GameOptions game{1, options.seed, &hooks, options.tickMs, options.language};
@@ -522,6 +542,12 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         kit::stopRecording();
         if (error != 0)
             return fail(err, std::string("cannot write record ") + options.record + ": " + reason(error));
+    }
+    if (options.wav != nullptr) {
+        kit::finishSoundRender();
+        const int error = wavEnd(&wav);
+        if (error != 0)
+            return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
     }
 
     if (run.writeError != 0) {
@@ -559,6 +585,11 @@ int runMazesim(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             const int error = place ? placeOutput(&outputs.record) : finishOutput(&outputs.record);
             if (error != 0)
                 return fail(err, std::string("cannot write record ") + options.record + ": " + reason(error));
+        }
+        if (options.wav != nullptr) {
+            const int error = place ? placeOutput(&outputs.wav) : finishOutput(&outputs.wav);
+            if (error != 0)
+                return fail(err, std::string("cannot write WAV ") + options.wav + ": " + reason(error));
         }
     }
     return 0;

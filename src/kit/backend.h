@@ -204,7 +204,8 @@ int queuedKbhit();
 int queuedGetch();
 
 // Appends a typed character (0..255) to the key queue read by queuedKbhit
-// and queuedGetch. Safe from any thread; a full queue drops the key.
+// and queuedGetch. Safe from any thread; a full queue drops the key. An M
+// (either case) also turns sound's mute over; the game still gets the key.
 void pushKey(int c);
 
 // The lock that every write onto the window surface and a backend's reading

@@ -4,6 +4,7 @@
 
 #include "kit/backend.h"
 #include "kit/internal.h"
+#include "kit/sound.h"
 
 namespace kit {
 
@@ -67,10 +68,12 @@ void startHeadless() {
     g_feedCtx = nullptr;
     detail::resetRandDraws();
     detail::dropSurface();
+    detail::resetSound();
 }
 
 void headlessAddKey(std::int32_t t, int c) {
     g_script.push_back(ScriptedKey{t, c});
+    detail::scriptedKeyForSound(t, c);
 }
 
 void setHeadlessKeyFeed(HeadlessKeyFeed feed, void* ctx) {

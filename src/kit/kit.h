@@ -197,4 +197,29 @@ int _getch();
 // initgraph, when its sprites exist; the headless backend ignores it.
 void setWindowIcon(const std::uint32_t* pixels, int w, int h);
 
+// ---- sound ---------------------------------------------------------------
+
+// The short sounds the game plays for what happens in the chase. Each is
+// synthesised once by the kit (src/kit/sound.cpp); none is a file.
+enum class Cue : std::int32_t {
+    CountdownSecond,  // the countdown shows a new second
+    Release,          // the robot sets out
+    Step,             // the player starts a move
+    PlayerBoost,      // the player's burst of speed starts
+    RobotBoost,       // the robot's burst of speed starts
+    PlayerTeleport,   // a black hole takes the player
+    RobotTeleport,    // a black hole takes the robot
+    Sword,            // the sword is picked up (with its banner)
+    PlayerPoison,     // the player steps on poison
+    RobotPoison,      // the robot steps on poison
+    Catch,            // the robot catches the player (with the lose flash)
+    Win,              // the player reaches the exit (with the win flash)
+};
+constexpr std::int32_t kCueCount = 12;
+
+// Starts cue c now, unless sound is muted or there is nowhere to play it.
+// Called by the game thread at each event; never waits, reads no clock but
+// the kit's, draws no random number, and changes nothing the game sees.
+void cue(Cue c);
+
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include "kit/backend.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 
 namespace kit {
 
@@ -63,6 +64,7 @@ void systemSleep(std::int32_t ms) {
 }
 
 void pushKey(int c) {
+    muteKeyTyped(c);
     std::lock_guard<std::mutex> lock(g_queueMutex);
     if (g_queueSize == kQueueCapacity) return;
     g_queue[(g_queueHead + g_queueSize) % kQueueCapacity] = c & 0xFF;

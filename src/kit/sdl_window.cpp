@@ -27,6 +27,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
@@ -92,6 +93,66 @@ bool saidOutOfDescriptors() {
     std::fprintf(stderr, "%s: cannot open the game window: %s (%s)\n", g_title, what, SDL_GetError());
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// ---- sound: the kit's mixer feeds the default audio device ----
+//
+// SDL calls the callback on its own audio thread; the game thread only
+// queues cues (detail::openSoundDevice). No device, or one that fails or is
+// unplugged: the game plays on silently, with one line on stderr at most.
+// A device missing at the start is reported at the first key: a start that
+// fails later (out of memory, no thread) keeps to its own one line.
+SDL_AudioDeviceID g_audio = 0;
+bool g_soundFailed = false;
+char g_soundLine[512] = "";
+
+void SDLCALL fillAudio(void*, Uint8* stream, int len) {
+    detail::mixSound(reinterpret_cast<std::int16_t*>(stream), len / 2);
+}
+
+void soundFailed(const char* what) {
+    if (g_soundFailed) return;
+    g_soundFailed = true;
+    std::snprintf(g_soundLine, sizeof g_soundLine, "%s: playing without sound: %s (%s)\n", g_title, what,
+                  SDL_GetError());
+}
+
+void reportSound() {
+    if (g_soundLine[0] == 0) return;
+    std::fputs(g_soundLine, stderr);
+    g_soundLine[0] = 0;
+}
+
+#if defined(__unix__)
+// ALSA writes its own lines about a missing card before SDL reports the
+// failure; the one line above says it. The library is looked up at run
+// time, the copy that SDL's ALSA driver then loads.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(quietAlsaError);
+}
+#endif
+
+void openSound() {
+#if defined(__unix__)
+    quietAlsa();
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return soundFailed("no audio driver");
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kSoundRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 11 ms from a cue to its sound
+    want.callback = fillAudio;
+    g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (g_audio == 0) return soundFailed("no audio device");
+    detail::openSoundDevice();
+    SDL_PauseAudioDevice(g_audio, 0);
 }
 
 #if MAZECHASE_XLIB_HOOKS
@@ -522,6 +583,9 @@ void openWindow(Window* win, int w, int h) {
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchDisplayConnection();
     if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) noteWaylandDisplay(win->window);
 #endif
+    // Once the window is there: a start that fails says so in its one line,
+    // whatever the sound would have said.
+    openSound();
 }
 
 // F11 and Alt+Enter: desktop fullscreen on, or back to the window as it was.
@@ -859,10 +923,18 @@ void handleEvent(Window* win, const SDL_Event& e) {
         case SDL_RENDER_DEVICE_RESET:
             win->stale = true;
             break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (e.adevice.iscapture == 0 && e.adevice.which == g_audio) {
+                soundFailed("the audio device is gone");
+                reportSound();
+            }
+            break;
         case SDL_TEXTINPUT:
+            reportSound();
             steer::textTyped(&g_keys, e.text.text, detail::pushKey);
             break;
         case SDL_KEYDOWN:
+            reportSound();
             // F11 and Alt+Enter belong to the window, never to the game.
             if (e.key.keysym.sym == SDLK_F11 ||
                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&

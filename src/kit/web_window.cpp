@@ -20,6 +20,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
 #include "kit/window_scale.h"
@@ -161,6 +162,74 @@ EM_JS(int, webReadPads, (std::int32_t* out, int capacity), {
 // Whether the page has the keyboard focus (and is shown).
 EM_JS(int, webPageFocused, (), {
     return document.hasFocus() && !document.hidden ? 1 : 0;
+});
+
+// Sound. Browsers let a page start audio only from a key or a touch: the
+// AudioContext is made at the first one, and a cue raised before it is not
+// heard. Each cue's samples become an AudioBuffer, played by a source node
+// per cue into the same limiter as on the desktop (a gain of 1/4 and a curve
+// that is the mixer's: the plain sum up to half the full scale, bent below
+// the full scale above it). mazeCuesPlayed counts the cues handed to the
+// context; the page's onSoundMuted(muted) hears of every change of mute.
+EM_JS(void, webSoundInit, (int rate), {
+    Module.mazeCueData = [];
+    Module.mazeCuesPlayed = 0;
+    Module.mazeAudio = null;
+    var start = function () {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (Module.mazeAudio || !Context) return;
+        var ctx;
+        try {
+            ctx = new Context({sampleRate: rate});
+        } catch (e) {
+            try { ctx = new Context(); } catch (e2) { return; }
+        }
+        var gain = ctx.createGain();
+        gain.gain.value = 0.25;
+        var shaper = ctx.createWaveShaper();
+        var curve = new Float32Array(8193);
+        for (var i = 0; i < curve.length; ++i) {
+            var a = Math.abs((i / 4096 - 1) * 4 * 32768);
+            var y = a <= 16384 ? a : 16384 + (a - 16384) * 16383 / (a - 16384 + 16383);
+            curve[i] = (i < 4096 ? -y : y) / 32768;
+        }
+        shaper.curve = curve;
+        gain.connect(shaper);
+        shaper.connect(ctx.destination);
+        Module.mazeAudioIn = gain;
+        Module.mazeCueBuffers = Module.mazeCueData.map(function (d) {
+            var b = ctx.createBuffer(1, d.length, rate);
+            b.getChannelData(0).set(d);
+            return b;
+        });
+        Module.mazeAudio = ctx;
+        if (ctx.state === 'suspended') ctx.resume();
+    };
+    // The events a browser counts as the player's own gesture: a key, a
+    // mouse button, the end of a touch.
+    ['keydown', 'mousedown', 'touchend'].forEach(function (type) {
+        window.addEventListener(type, start, true);
+    });
+});
+
+EM_JS(void, webCueSamples, (int id, const std::int16_t* samples, int count), {
+    var d = new Float32Array(count);
+    for (var i = 0; i < count; ++i) d[i] = HEAP16[(samples >> 1) + i] / 32768;
+    Module.mazeCueData[id] = d;
+});
+
+EM_JS(void, webPlayCue, (int id), {
+    var ctx = Module.mazeAudio;
+    if (!ctx || ctx.state === 'closed') return;
+    var source = ctx.createBufferSource();
+    source.buffer = Module.mazeCueBuffers[id];
+    source.connect(Module.mazeAudioIn);
+    source.start();
+    Module.mazeCuesPlayed++;
+});
+
+EM_JS(void, webMuteShown, (int muted), {
+    if (Module.onSoundMuted) Module.onSoundMuted(!!muted);
 });
 // clang-format on
 
@@ -439,6 +508,26 @@ void listenForSwipes() {
     emscripten_set_touchcancel_callback(area, nullptr, EM_TRUE, onTouchEnd);
 }
 
+void playCue(Cue c) {
+    webPlayCue(static_cast<int>(c));
+}
+
+void muteShown(bool muted) {
+    webMuteShown(muted ? 1 : 0);
+}
+
+void startSound() {
+    webSoundInit(kSoundRate);
+    for (std::int32_t c = 0; c < kCueCount; ++c) {
+        std::int32_t count = 0;
+        const std::int16_t* samples = detail::cueSamples(static_cast<Cue>(c), &count);
+        webCueSamples(c, samples, count);
+    }
+    detail::onMuteChange(muteShown);
+    detail::playCuesWith(playCue);
+    muteShown(soundMuted());
+}
+
 const Backend kWebBackend = {
     "web",     openCanvas,    showChangedParts,    setIcon,
     pageClock, yieldingSleep, detail::queuedKbhit, detail::queuedGetch,
@@ -452,7 +541,13 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyPress);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
     listenForSwipes();
+    startSound();
     return game(arg);
 }
 
 }  // namespace kit
+
+// The page's sound switch: turns mute over, as the key M does.
+extern "C" EMSCRIPTEN_KEEPALIVE void mazeToggleSound() {
+    kit::setSoundMuted(!kit::soundMuted());
+}

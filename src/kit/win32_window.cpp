@@ -25,6 +25,7 @@
 
 #include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
@@ -621,6 +622,65 @@ const Backend kWin32Backend = {
     detail::queuedGetch,
 };
 
+// ---- sound: waveOut, fed from the kit's mixer by a thread of its own ----
+//
+// Four buffers of 512 samples take turns: whenever the device has played
+// one, the thread mixes it anew (queued cues start there) and hands it back.
+// No device, or one that fails later: the game plays on silently, with one
+// line on stderr at most.
+constexpr int kSoundBuffers = 4;
+constexpr int kSoundFrames = 512;
+
+void soundFailed(const char* what, MMRESULT code) {
+    std::fprintf(stderr, "%s: playing without sound: %s (waveOut error %u)\n", g_title, what,
+                 static_cast<unsigned>(code));
+    std::fflush(stderr);
+}
+
+void feedSound(HWAVEOUT out, HANDLE played) {
+    static std::int16_t data[kSoundBuffers][kSoundFrames];
+    static WAVEHDR headers[kSoundBuffers];
+    for (int i = 0; i < kSoundBuffers; ++i) {
+        headers[i] = WAVEHDR{};
+        headers[i].lpData = reinterpret_cast<LPSTR>(data[i]);
+        headers[i].dwBufferLength = sizeof data[i];
+        MMRESULT r = waveOutPrepareHeader(out, &headers[i], sizeof headers[i]);
+        detail::mixSound(data[i], kSoundFrames);
+        if (r == MMSYSERR_NOERROR) r = waveOutWrite(out, &headers[i], sizeof headers[i]);
+        if (r != MMSYSERR_NOERROR) return soundFailed("the audio device failed", r);
+    }
+    for (;;) {
+        WaitForSingleObject(played, INFINITE);
+        for (int i = 0; i < kSoundBuffers; ++i) {
+            if ((headers[i].dwFlags & WHDR_DONE) == 0) continue;
+            detail::mixSound(data[i], kSoundFrames);
+            const MMRESULT r = waveOutWrite(out, &headers[i], sizeof headers[i]);
+            if (r != MMSYSERR_NOERROR) return soundFailed("the audio device is gone", r);
+        }
+    }
+}
+
+void openSound() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = kSoundRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = kSoundRate * 2;
+    HANDLE played = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (played == nullptr) return;
+    HWAVEOUT out = nullptr;
+    const MMRESULT r =
+        waveOutOpen(&out, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(played), 0, CALLBACK_EVENT);
+    if (r != MMSYSERR_NOERROR) {
+        CloseHandle(played);
+        return soundFailed("no audio device", r);
+    }
+    detail::openSoundDevice();
+    std::thread(feedSound, out, played).detach();
+}
+
 }  // namespace
 
 int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
@@ -632,6 +692,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's message queue
     startPads();
+    openSound();
     selectBackend(&kWin32Backend);
 
     std::thread gameThread;

@@ -102,6 +102,7 @@ int runGames(const GameOptions* options) {
         resetPlayerForGame(player, maze);
         resetRobotForGame(robot);
         playerMoved = 0;
+        std::int32_t countdownHeard = 0;  // the countdown digit last sounded
         if (hooks != nullptr && hooks->onGame != nullptr &&
             !hooks->onGame(hooks->ctx, game, maze, player, robot)) {
             return stopped(hooks);
@@ -119,12 +120,15 @@ int runGames(const GameOptions* options) {
                 countdownValue = countdownFor(elapsedMs(kit::clock(), firstMoveTime));
                 showCountdown = countdownValue != 0;
             }
+            if (countdownValue != 0 && countdownValue != countdownHeard) kit::cue(kit::Cue::CountdownSecond);
+            countdownHeard = countdownValue;
             updatePoisonStatus(player, robot);
             updateSpeedBoostStatus(player, robot);
             drawMaze(maze, player, robot, showCountdown, countdownValue);
 
             if (playerMoved && !robot->active && elapsedMs(kit::clock(), firstMoveTime) >= robotDelay) {
                 robot->active = 1;
+                kit::cue(kit::Cue::Release);
             }
             if (robot->active) {
                 moveRobot(maze, robot, player);
@@ -167,8 +171,10 @@ int runGames(const GameOptions* options) {
 
         drawMaze(maze, player, robot, 0, 0);
         if (end == kEndLost) {
+            kit::cue(kit::Cue::Catch);
             showLoseMessage(windowHeight, windowWidth, maze, player, robot);
         } else {
+            kit::cue(kit::Cue::Win);
             showWinMessage(windowHeight, windowWidth, maze, player, robot);
         }
         if (hooks != nullptr && hooks->onEnded != nullptr && !hooks->onEnded(hooks->ctx, game)) {

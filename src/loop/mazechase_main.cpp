@@ -10,6 +10,7 @@
 #include "kit/backend.h"
 #include "kit/kit.h"
 #include "kit/record.h"
+#include "kit/sound.h"
 #include "loop/arguments.h"
 #include "loop/game.h"
 #include "render/language.h"
@@ -26,8 +27,8 @@ constexpr const char* kUsage =
     "move repeated quickly gives a short burst of speed. The game speaks Chinese unless\n"
     "started with --lang en, which shows every text in English.\n"
     "\n"
-    "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--help]\n"
-    "                 [--version] [--record FILE | --replay FILE]\n"
+    "usage: mazechase [--seed N] [--tick-ms N] [--lang zh|en] [--scale N] [--fullscreen] [--mute]\n"
+    "                 [--help] [--version] [--record FILE | --replay FILE]\n"
     "  --seed N      play the maze of seed N (0 to 4294967295) instead of one from the clock\n"
     "  --tick-ms N   how fast the robot moves: one game tick lasts N ms, 10 to 100 (default 30);\n"
     "                the robot steps every 6 ticks, so a smaller N makes it faster and a larger\n"
@@ -41,13 +42,14 @@ constexpr const char* kUsage =
     "                 mazesim --replay and mazechase --replay play again exactly\n"
     "  --replay FILE  show the record FILE at its own pace (the keyboard is not read);\n"
     "                 the program ends with status 0 at the record's end\n"
+    "  --mute        start with the sound off (the key M turns it on and off)\n"
     "  --help        show this text (also -h)\n"
     "  --version     show the version (also -v)\n"
     "\n"
     "keys: W up, A left, S down, D right (either case), or the arrow keys (the keypad's too,\n"
     "NumLock off); on any layout the keys where W, A, S and D sit on a US keyboard steer\n"
     "(Z Q S D on AZERTY). A gamepad's D-pad and left stick steer too; held, they repeat.\n"
-    "Any other key is ignored.\n"
+    "M turns the sound off and on. Any other key is ignored.\n"
     "F11 or Alt+Enter switches fullscreen on and off.\n"
     "Games follow one another; close the window to quit. Items taken stay gone in the games\n"
     "that follow, while the maze keeps opening up.\n";
@@ -175,6 +177,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             (std::strcmp(arg, "--record") == 0 ? recordPath : replayPath) = argv[++i];
+            continue;
+        }
+        if (std::strcmp(arg, "--mute") == 0) {
+            kit::setSoundMuted(true);
             continue;
         }
         if (std::strcmp(arg, "--fullscreen") == 0) {

@@ -36,6 +36,7 @@ void checkPlayerPoison(Maze* maze, Player* player) {
     removePoison(maze, player->row, player->col);
     player->isPoisoned = 1;
     player->poisonStart = kit::clock();
+    kit::cue(kit::Cue::PlayerPoison);
     player->poisonDuration = kPoisonMs;
 }
 
@@ -49,6 +50,7 @@ void checkRobotPoison(Maze* maze, Robot* robot) {
     removePoison(maze, robot->row, robot->col);
     robot->isPoisoned = 1;
     robot->poisonStart = kit::clock();
+    kit::cue(kit::Cue::RobotPoison);
     robot->poisonDuration = kPoisonMs;
     robot->pathLength = 0;
 }
@@ -59,6 +61,7 @@ void usePlayerSpeedBoost(Player* player) {
         return;
     }
     player->isBoosting = 1;
+    kit::cue(kit::Cue::PlayerBoost);
     player->boostStart = now;
     player->boostDuration = kBoostMs;
     player->moveSteps = boosted(player->baseMoveSteps);
@@ -73,6 +76,7 @@ void useRobotSpeedBoost(Robot* robot) {
         return;
     }
     robot->isBoosting = 1;
+    kit::cue(kit::Cue::RobotBoost);
     robot->boostStart = now;
     robot->boostDuration = kBoostMs;
     robot->moveDelay = boosted(robot->baseMoveDelay);

@@ -48,6 +48,7 @@ void movePlayerSmooth(Maze* maze, Player* player, Robot* robot, std::int32_t dir
     const std::int32_t toRow = fromRow + kDRow[direction];
     const std::int32_t toCol = fromCol + kDCol[direction];
     const std::int32_t steps = player->moveSteps;
+    kit::cue(kit::Cue::Step);
 
     for (std::int32_t i = 1; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kit/kit.h"
 #include "rules/presenter.h"
 #include "world/actors.h"
 #include "world/items.h"
@@ -27,6 +28,7 @@ void checkPickupSword(Maze* maze, Player* player, Robot* robot, const Presenter*
     const std::int32_t halved = robot->baseMoveDelay / 2;
     robot->moveDelay = halved < 1 ? 1 : halved;
     // Over the last frame of the slide.
+    kit::cue(kit::Cue::Sword);
     presenter->banner(presenter->ctx, maze);
     presenter->hold(presenter->ctx, kBannerMs);
 }

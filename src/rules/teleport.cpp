@@ -68,6 +68,7 @@ void checkPlayerTeleport(Maze* maze, Player* player, const Presenter* presenter)
     } else {
         fallbackCell(maze, row0, col0, &player->row, &player->col);
     }
+    kit::cue(kit::Cue::PlayerTeleport);
     for (std::int32_t i = 0; i < kPauseSlices; ++i) {
         presenter->hold(presenter->ctx, kPauseSliceMs);
     }
@@ -100,5 +101,6 @@ std::int32_t checkRobotTeleport(Maze* maze, Robot* robot, const Player* player) 
         fallbackCell(maze, row0, col0, &robot->row, &robot->col);
     }
     robot->pathLength = 0;
+    kit::cue(kit::Cue::RobotTeleport);
     return 1;
 }

@@ -796,6 +796,93 @@ def case_links(ctx):
     return '%d links, all to files of the site' % len(links)
 
 
+# Counts the AudioContexts the page makes and the cue sources it starts.
+AUDIO_WRAPPER = """
+(function () {
+  window.mazeContexts = 0;
+  window.mazeSources = 0;
+  var Real = window.AudioContext;
+  if (!Real) return;
+  function Counted(options) {
+    window.mazeContexts++;
+    var ctx = new Real(options);
+    var make = ctx.createBufferSource.bind(ctx);
+    ctx.createBufferSource = function () {
+      var source = make();
+      var start = source.start.bind(source);
+      source.start = function () { window.mazeSources++; return start.apply(null, arguments); };
+      return source;
+    };
+    return ctx;
+  }
+  Counted.prototype = Real.prototype;
+  window.AudioContext = Counted;
+})();
+"""
+SOUND_SWITCH = "document.getElementById('sound').getAttribute('aria-pressed')"
+
+
+def sound_page(ctx, query):
+    page = ctx.browser.page()
+    ctx.pages.append(page)
+    page.send('Page.addScriptToEvaluateOnNewDocument', {'source': AUDIO_WRAPPER})
+    page.goto('%s/?seed=39%s' % (ctx.base, query))
+    if not page.wait_for('window.Module && Module.mazeFrames > 0', 20):
+        raise AssertionError('%s: no frame within 20 s; page said %s' % (query, page.errors()))
+    time.sleep(0.5)
+    if page.eval('window.mazeContexts') != 0:
+        raise AssertionError('%s: an AudioContext before any key or touch' % query)
+    return page
+
+
+def case_sound(ctx):
+    """The AudioContext is made at the first key (or touch), not before; the
+    cues of a move and the countdown are played; M and the switch turn sound
+    off and on; ?mute=1 plays nothing."""
+    page = sound_page(ctx, '')
+    if page.eval(SOUND_SWITCH) != 'true':
+        raise AssertionError('the switch says %r' % page.eval(SOUND_SWITCH))
+    type_keys(page, 'd')
+    # A step, the countdown's 5 and its 4.
+    if not page.wait_for('window.mazeContexts === 1 && window.mazeSources >= 3', 10):
+        raise AssertionError('after a move: %s contexts, %s cues' % (page.eval('window.mazeContexts'),
+                                                                    page.eval('window.mazeSources')))
+    if page.eval('Module.mazeCuesPlayed') != page.eval('window.mazeSources'):
+        raise AssertionError('the page counts %s cues, the context started %s' % (
+            page.eval('Module.mazeCuesPlayed'), page.eval('window.mazeSources')))
+    type_keys(page, 'm')
+    if not page.wait_for("%s === 'false'" % SOUND_SWITCH, 5):
+        raise AssertionError('M: the switch says %r' % page.eval(SOUND_SWITCH))
+    heard = page.eval('window.mazeSources')
+    time.sleep(2.2)  # two countdown seconds
+    if page.eval('window.mazeSources') != heard:
+        raise AssertionError('muted by M, the page still played %d cues' % (page.eval('window.mazeSources') - heard))
+    page.eval("document.getElementById('sound').click()")
+    if page.eval(SOUND_SWITCH) != 'true' or not page.wait_for('window.mazeSources > %d' % heard, 5):
+        raise AssertionError('the switch did not turn the sound back on (%r)' % page.eval(SOUND_SWITCH))
+    if page.eval("document.activeElement && document.activeElement.id") != 'canvas':
+        raise AssertionError('the switch kept the focus from the game')
+    page.send('Page.close')
+
+    page = sound_page(ctx, '')
+    page.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': 300, 'y': 300}]})
+    page.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+    if not page.wait_for('window.mazeContexts === 1', 5):
+        raise AssertionError('a touch made no AudioContext')
+    page.send('Page.close')
+
+    page = sound_page(ctx, '&mute=1')
+    if page.eval(SOUND_SWITCH) != 'false':
+        raise AssertionError('?mute=1: the switch says %r' % page.eval(SOUND_SWITCH))
+    type_keys(page, 'd')
+    time.sleep(2.2)
+    played = page.eval('window.mazeSources')
+    if page.eval('window.mazeContexts') != 1 or played != 0 or page.eval('Module.mazeCuesPlayed') != 0:
+        raise AssertionError('?mute=1: %s contexts, %s cues played' % (page.eval('window.mazeContexts'), played))
+    page.send('Page.close')
+    return 'no AudioContext before the first key or touch; cues counted; M, the switch and ?mute=1 silence them'
+
+
 def case_clean(ctx):
     """No console error or uncaught exception on any page, no request to
     another host."""
@@ -858,7 +945,7 @@ def main():
         ctx.browser = cdp.Browser(1280, 1100)
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
-                       case_language_switch, case_bad_address, case_fit, case_scaled, case_record_replay,
+                       case_language_switch, case_bad_address, case_fit, case_scaled, case_record_replay, case_sound,
                        *web_phone.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)

@@ -21,6 +21,10 @@ done
 
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine plays waveOut through ALSA: a machine without a sound card gets a null
+# device (the game's sound runs, silently) instead of ALSA's complaints.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf"
 cleanup() {
     WINEPREFIX="$work/prefix" timeout 20 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     rm -rf "$work"
@@ -63,6 +67,16 @@ timeout 120 "$sim" --seed 5 --ticks 50 --trace "$work/linux.jsonl"
 winsim --seed 5 --ticks 50 --trace "$work/existing.jsonl"
 cmp -s "$work/linux.jsonl" "$work/existing.jsonl" && pass "a trace replaces an existing file" ||
     fail "the trace did not replace an existing file"
+
+# The sound of a run: the same samples, to a file and to stdout.
+timeout 120 "$sim" --seed 11 --keys "$golden/seed11-paced.keys" --games 1 --wav "$work/linux.wav"
+winsim --seed 11 --keys "$golden/seed11-paced.keys" --games 1 --wav "$work/win.wav"
+winsim --seed 11 --keys "$golden/seed11-paced.keys" --games 1 --wav - >"$work/win-stdout.wav"
+if cmp -s "$work/linux.wav" "$work/win.wav" && cmp -s <(tail -c +45 "$work/linux.wav") <(tail -c +45 "$work/win-stdout.wav"); then
+    pass "seed11: WAV file byte-identical, its samples on stdout too"
+else
+    fail "seed11: the Windows WAV differs: $(cmp "$work/linux.wav" "$work/win.wav" 2>&1)"
+fi
 
 # ---- pictures -----------------------------------------------------------------
 same_pixels() {
