@@ -45,4 +45,17 @@ done <<EOF2
 --record|--record needs a file
 EOF2
 [[ ! -e "$work/x.rec" ]] || fail "a refused run wrote its record"
+
+# The sound of a replay is the sound of the recorded run: the render reads the
+# clock as an observer, so a --wav neither adds reads to a record nor uses up
+# a replay's (the seed-42 script has steps, boosts, a sword and a catch).
+keys="$TEST_DATA/golden/seed42.keys"
+"$MAZESIM" --seed 42 --keys "$keys" --games 1 --record "$work/sound.rec" --wav "$work/played.wav" \
+  --trace "$work/played.jsonl"
+"$MAZESIM" --seed 42 --keys "$keys" --games 1 --record "$work/quiet.rec"
+cmp -s "$work/sound.rec" "$work/quiet.rec" || fail "--wav changed what the record holds"
+"$MAZESIM" --replay "$work/sound.rec" --wav "$work/replayed.wav" --trace "$work/replayed.jsonl" ||
+  fail "a record replayed with --wav was refused"
+cmp -s "$work/played.jsonl" "$work/replayed.jsonl" || fail "the replay with --wav played another trace"
+cmp -s "$work/played.wav" "$work/replayed.wav" || fail "the replay's sound differs from the recorded run's"
 echo "replay_cli_test: ok"
