@@ -100,6 +100,16 @@ chmod 640 "$dir/keep.jsonl"
 [[ $(head -c 4 "$dir/keep.png" | od -An -c | tr -d ' ') == '211PNG' ]] || fail "keep.png is not a PNG"
 [[ $(ls -A "$dir" | wc -l) -eq 6 ]] || fail "files left beside the outputs: $(ls -A "$dir")"
 
+# Every output at once (trace, PNG, record, APNG, WAV): each is written and no
+# temporary file is left beside them.
+fresh
+(cd "$dir" && "$MAZESIM" --seed 3 --ticks 40 --trace all.jsonl --png all.png --record all.rec \
+    --apng all.apng --wav all.wav) 2>"$work/err" || fail "a run writing every output: $(cat "$work/err")"
+for f in all.jsonl all.png all.rec all.apng all.wav; do
+    [[ -s "$dir/$f" ]] || fail "a run writing every output left $f empty or missing"
+done
+[[ $(ls -A "$dir" | wc -l) -eq 11 ]] || fail "files left beside every output: $(ls -A "$dir")"
+
 # A dangling link is written through: the file it names is made, as
 # "echo > link" would make it (the mode a new file gets), also at the end of a
 # chain of links; the links stay links.

@@ -28,10 +28,11 @@
 
 namespace {
 
-// A run writes at most a trace and a PNG; a name that does not fit a slot is
-// refused before any file is made. Slots are plain arrays so that a signal
-// handler can read them: a slot is filled or emptied only while signals wait.
-constexpr int kSlots = 4;
+// A run writes at most five files (trace, PNG, record, APNG, WAV), with room
+// to spare; a name that does not fit a slot is refused before any file is
+// made. Slots are plain arrays so that a signal handler can read them: a slot
+// is filled or emptied only while signals wait. web/node_run.js has as many.
+constexpr int kSlots = 8;
 constexpr std::size_t kPathBytes = 4096 + 64;
 char g_held[kSlots][kPathBytes];
 volatile std::sig_atomic_t g_used[kSlots];

@@ -9,9 +9,9 @@
 // by the signal, as the native build does. The names and the hold live in a
 // shared buffer that tools/tempfiles.cpp writes (mazesimShared*).
 var mazesimThreads = require('worker_threads');
-var mazesimSlots = 4;
+var mazesimSlots = 8;  // as many as tools/tempfiles.cpp's kSlots
 var mazesimSlotBytes = 4096 + 64;
-var mazesimShared = null;  // Int32Array: [0] the hold (0 free, 1 held by the run, -1 ending), [1..4] slot in use
+var mazesimShared = null;  // Int32Array: [0] the hold (0 free, 1 held by the run, -1 ending), [1..8] slot in use
 var mazesimNames = null;   // Uint8Array: the slots' names, NUL-terminated
 
 if (mazesimThreads.isMainThread) {
