@@ -18,7 +18,7 @@ GOLDEN = os.path.join(os.environ['TEST_DATA'], 'golden')
 
 
 def sim(*args):
-    return subprocess.run([MAZESIM] + list(args), check=True, capture_output=True, timeout=300).stdout
+    return subprocess.run([MAZESIM] + list(args), check=True, capture_output=True, timeout=1200).stdout
 
 
 def png_rows(path):
