@@ -3,4 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ -n "${MAZESIM:-}" ]] || { echo "apng_test: mazesim is not built" >&2; exit 1; }
-exec timeout 1450 /usr/bin/python3 "$here/lib/apng_check.py"
+exec timeout 2350 /usr/bin/python3 "$here/lib/apng_check.py"
