@@ -89,10 +89,27 @@ if (mazesimThreads.isMainThread) {
         throw e;
       }
     };
+    // Node replaces a closed standard descriptor with /dev/null opened for
+    // reading and writing, where a shell's redirection opens it one way only.
+    var nodeFilledIn = function (fd) {
+      try {
+        var info = fs.readFileSync('/proc/self/fdinfo/' + fd, 'utf8').match(/flags:\s*([0-7]+)/);
+        var st = fs.fstatSync(fd);
+        return !!info && (parseInt(info[1], 8) & 3) === 2 && st.isCharacterDevice() && st.rdev === 0x103;
+      } catch (e) {
+        return false; // not Linux: left as it is
+      }
+    };
+    var stdinClosed = nodeFilledIn(0);
     Module['preRun'] = [function () {
       // A pipe, FIFO or device is read and written as a stream, never at an offset.
       var open = FS.open;
-      FS.open = function () {
+      FS.open = function (path) {
+        // Node fills a closed standard input with /dev/null too: its names
+        // are refused as natively, where they name a descriptor no process has.
+        if (stdinClosed && typeof path === 'string' && /^\/(dev\/stdin|dev\/fd\/0|proc\/self\/fd\/0)$/.test(path)) {
+          throw new FS.ErrnoError(44); // ENOENT
+        }
         var stream = open.apply(this, arguments);
         try {
           if (stream.nfd !== undefined && !fs.fstatSync(stream.nfd).isFile()) stream.seekable = false;
@@ -105,18 +122,14 @@ if (mazesimThreads.isMainThread) {
       // and writing, where a shell's redirection opens it write-only: writes
       // to it fail with EBADF (a descriptor no process has), as they do
       // natively. A /dev/null handed over read-write is taken for one too.
-      try {
-        var info = fs.readFileSync('/proc/self/fdinfo/1', 'utf8').match(/flags:\s*([0-7]+)/);
-        var st = fs.fstatSync(1);
-        if (info && (parseInt(info[1], 8) & 3) === 2 && st.isCharacterDevice() && st.rdev === 0x103) {
-          FS.streams[1].nfd = 0x7fffffff;
-          var close = FS.close;
-          FS.close = function (stream) {
-            if (stream && stream.nfd === 0x7fffffff) return FS.closeStream(stream.fd);
-            return close.apply(this, arguments);
-          };
-        }
-      } catch (e) { /* not Linux: left as it is */ }
+      if (nodeFilledIn(1)) {
+        FS.streams[1].nfd = 0x7fffffff;
+        var close = FS.close;
+        FS.close = function (stream) {
+          if (stream && stream.nfd === 0x7fffffff) return FS.closeStream(stream.fd);
+          return close.apply(this, arguments);
+        };
+      }
     };
   })();
 }

@@ -140,6 +140,9 @@ STREAM_CASES = [
     ('a slow reader of a full pipe', "P --seed 1 --ticks 20000 --trace - | (sleep 1; wc -c)"),
     ('a closed standard output', "P --seed 1 --ticks 3 --trace - >&-"),
     ('a closed standard output, no trace', "P --seed 1 --ticks 3 >&-"),
+    ('keys from a closed standard input', "P --seed 1 --ticks 3 --keys /dev/stdin --trace - <&-; "
+                                          "P --seed 1 --ticks 3 --keys /dev/fd/0 <&-"),
+    ('keys from an empty standard input', "P --seed 1 --ticks 3 --keys /dev/stdin --trace - </dev/null"),
     ('a pipe into head', "P --seed 1 --ticks 100000 --trace - --png p.png | head -c 10; "
                          "echo \" ${PIPESTATUS[0]}\"; ls -A"),
     ('a malformed line mid-run in a pipe', "printf '0 d\\n90 s\\n100 w w\\n' | "
