@@ -27,7 +27,7 @@
 //     a 2-pixel dotted circle shows 2 x 2 dots at the positions of the 1-pixel
 //     dots, with the same gaps.
 //   - Text is drawn from glyphs compiled into the program (src/kit/
-//     glyph_data.cpp), rendered monochrome by FreeType from AR PL UMing
+//     generated/glyph_data.cpp), rendered monochrome by FreeType from AR PL UMing
 //     ("宋体", 20 pixels), AR PL UKai ("楷体", 30) and Liberation Sans
 //     ("Arial", 40) when the data was made: every platform draws the same
 //     pixels and none needs font files. The character cell of height h runs
