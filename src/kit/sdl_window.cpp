@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/game_thread.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
@@ -237,7 +238,7 @@ int onRequestRefused(XDisplay*, XError* error) {
     if (error->errorCode == 3 || error->errorCode == 9) {
         // Another client's window that went away (a stale focus or drop
         // target) is none of the game's business.
-        if (error->resource == g_gameWindow.load()) detail::quitNow();
+        if (error->resource == g_gameWindow.load()) detail::exitProcessNow();
         return 0;
     }
     if (!g_displayLost.exchange(true)) {
@@ -910,9 +911,9 @@ void handleEvent(Window* win, const SDL_Event& e) {
 #if MAZECHASE_XLIB_HOOKS
             if (waylandLost()) waylandGone();
 #endif
-            detail::quitNow();
+            detail::exitProcessNow();
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::quitNow();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::exitProcessNow();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)

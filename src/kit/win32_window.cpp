@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "kit/backend.h"
+#include "kit/game_thread.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
@@ -456,7 +457,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_CLOSE:
         case WM_DESTROY:
-            detail::quitNow();
+            detail::exitProcessNow();
         case WM_CHAR:
             // The codes a console gives: Return 13, Escape 27, Backspace 8,
             // Tab 9. A key at a W/A/S/D place gives its place's letter.
@@ -713,7 +714,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         if (padWait >= 0 && static_cast<DWORD>(padWait) < timeout) timeout = static_cast<DWORD>(padWait);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (msg.message == WM_QUIT) detail::quitNow();
+            if (msg.message == WM_QUIT) detail::exitProcessNow();
             if (msg.hwnd == nullptr) continue;  // a wake-up
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
