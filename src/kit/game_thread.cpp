@@ -1,4 +1,5 @@
-// game_thread.cpp -- the game's own thread for the SDL and Win32 backends: its start, its end and result, the process's end
+// game_thread.cpp -- the game's own thread for the SDL and Win32 backends: its start, its result, the
+// process's end
 #include "kit/game_thread.h"
 
 #include <atomic>

@@ -1,4 +1,5 @@
-// game_thread.h -- the game's own thread beside a window's main thread: its start, its end and result, the process's end at a close
+// game_thread.h -- the game's own thread beside the window's: its start, its result, the process's end at a
+// close
 #pragma once
 
 #include <thread>

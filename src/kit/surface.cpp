@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
+#include "kit/window_fit.h"
 #include "kit/window_scale.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry

@@ -25,9 +25,11 @@
 
 #include "kit/backend.h"
 #include "kit/game_thread.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/window_fit.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
 

@@ -1,4 +1,5 @@
-// window_requests.cpp -- the hand-over of the window's opening and icon from the game thread to the main thread
+// window_requests.cpp -- the hand-over of the window's opening and icon from the game thread to the main
+// thread
 #include "kit/window_requests.h"
 
 #include <condition_variable>
