@@ -31,6 +31,7 @@
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/window_copy.h"
 #include "kit/window_fit.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
@@ -646,27 +647,9 @@ void refresh(Window* win) {
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        const int w = std::min(win->w, surface->getwidth());
-        const int h = std::min(win->h, surface->getheight());
-        count = detail::takeChangedParts(parts, kMaxParts);
-        if (!win->frameCopied) {
-            parts[0] = RECT{0, 0, win->w - 1, win->h - 1};
-            count = 1;
-            win->frameCopied = true;
-        }
-        for (int i = 0; i < count; ++i) {
-            RECT& p = parts[i];
-            p.right = std::min(p.right, w - 1);
-            p.bottom = std::min(p.bottom, h - 1);
-            for (int y = p.top; y <= p.bottom; ++y) {
-                const std::uint32_t* from =
-                    surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-                if (p.left <= p.right)
-                    std::memcpy(win->frame.data() + static_cast<std::size_t>(y) * win->w + p.left,
-                                from + p.left,
-                                sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
-            }
-        }
+        count = copyChangedParts(surface, win->frame.data(), win->w, win->h, PixelOrder::kFrameOrder,
+                                 !win->frameCopied, parts, kMaxParts);
+        win->frameCopied = true;
         win->shownVersion = detail::surfaceVersion();
     }
     if (count == 0 && !win->stale) return;

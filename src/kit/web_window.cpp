@@ -24,6 +24,7 @@
 #include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
+#include "kit/window_copy.h"
 #include "kit/window_fit.h"
 #include "kit/window_scale.h"
 
@@ -282,24 +283,13 @@ void showPicturePart(const FitRect& p) {
 // the whole frame.
 void showChangedParts(const IMAGE* surface) {
     if (g_width == 0 || surface == nullptr) return;
-    const int w = surface->getwidth() < g_width ? surface->getwidth() : g_width;
-    const int h = surface->getheight() < g_height ? surface->getheight() : g_height;
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        count = detail::takeChangedParts(parts, kMaxParts);
-        for (int i = 0; i < count; ++i) {
-            RECT& p = parts[i];
-            if (p.right > w - 1) p.right = w - 1;
-            if (p.bottom > h - 1) p.bottom = h - 1;
-            for (int y = p.top; y <= p.bottom && p.left <= p.right; ++y) {
-                std::memcpy(g_frame.data() + static_cast<std::size_t>(y) * g_width + p.left,
-                            surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth() + p.left,
-                            sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
-            }
-        }
+        count = copyChangedParts(surface, g_frame.data(), g_width, g_height, PixelOrder::kFrameOrder, false,
+                                 parts, kMaxParts);
     }
     const int wanted = webWantedSize();
     const int cw = wanted >> 16;

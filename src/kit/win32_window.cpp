@@ -29,6 +29,7 @@
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/window_copy.h"
 #include "kit/window_fit.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
@@ -139,31 +140,11 @@ int copySurface(Window* win, ::RECT* parts) {
     if (surface == nullptr || win->bits == nullptr) return 0;
     if (!win->dibStale && detail::surfaceVersion() == win->shownVersion) return 0;
     std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-    const int w = std::min(win->w, surface->getwidth());
-    const int h = std::min(win->h, surface->getheight());
     static kit::RECT taken[kMaxParts];
-    const int n = detail::takeChangedParts(taken, kMaxParts);
-    int count = 0;
-    if (win->dibStale) {
-        parts[count++] = ::RECT{0, 0, w, h};
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const int right = std::min(taken[i].right, w - 1);
-            const int bottom = std::min(taken[i].bottom, h - 1);
-            if (taken[i].left > right || taken[i].top > bottom) continue;
-            parts[count++] = ::RECT{taken[i].left, taken[i].top, right + 1, bottom + 1};
-        }
-    }
+    const int count = copyChangedParts(surface, win->bits, win->w, win->h, PixelOrder::kSwapRedBlue,
+                                       win->dibStale, taken, kMaxParts);
     for (int i = 0; i < count; ++i) {
-        const ::RECT& p = parts[i];
-        for (int y = p.top; y < p.bottom; ++y) {
-            const std::uint32_t* src = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-            std::uint32_t* dst = win->bits + static_cast<std::size_t>(y) * win->w;
-            for (int x = p.left; x < p.right; ++x) {
-                const std::uint32_t c = src[x];
-                dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-            }
-        }
+        parts[i] = ::RECT{taken[i].left, taken[i].top, taken[i].right + 1, taken[i].bottom + 1};
     }
     win->shownVersion = detail::surfaceVersion();
     win->dibStale = false;

@@ -1,5 +1,5 @@
-// window_fit.h -- how a windowed backend fits the frame to the screen: the asked start, the start size, the drawn
-// rectangle
+// window_fit.h -- how a windowed backend fits the frame to the screen: the asked start, the start size, the
+// drawn rectangle
 //
 // For the windowed backends (SDL, Win32, the web page) and their tests.
 #pragma once
