@@ -23,7 +23,8 @@ constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
 // A surface pixel that says where it is and has every byte set, so that a
 // copy from the wrong place or in the wrong order shows.
 std::uint32_t patternAt(int x, int y) {
-    return 0xA0000000u | static_cast<std::uint32_t>(y + 1) << 16 | static_cast<std::uint32_t>(x + 1) << 8 | 0x5Cu;
+    return 0xA0000000u | static_cast<std::uint32_t>(y + 1) << 16 | static_cast<std::uint32_t>(x + 1) << 8 |
+           0x5Cu;
 }
 
 struct Pixel {
@@ -51,15 +52,33 @@ TEST(WindowCopy, CopiesExactlyTheChangedPartsClippedToBothSizes) {
     const std::vector<Case> cases = {
         {"one pixel", {{4, 2}}, 6, 4, PixelOrder::kFrameOrder, false, {{4, 2, 4, 2}}},
         {"a row's span", {{1, 1}, {4, 1}}, 6, 4, PixelOrder::kFrameOrder, false, {{1, 1, 4, 1}}},
-        {"two parts apart", {{0, 0}, {5, 3}}, 6, 4, PixelOrder::kFrameOrder, false, {{0, 0, 0, 0}, {5, 3, 5, 3}}},
+        {"two parts apart",
+         {{0, 0}, {5, 3}},
+         6,
+         4,
+         PixelOrder::kFrameOrder,
+         false,
+         {{0, 0, 0, 0}, {5, 3, 5, 3}}},
         {"red and blue swapped", {{2, 3}}, 6, 4, PixelOrder::kSwapRedBlue, false, {{2, 3, 2, 3}}},
         {"nothing changed", {}, 6, 4, PixelOrder::kFrameOrder, false, {}},
         {"the whole frame asked for", {{4, 2}}, 6, 4, PixelOrder::kFrameOrder, true, {{0, 0, 5, 3}}},
         {"the whole, swapped", {}, 6, 4, PixelOrder::kSwapRedBlue, true, {{0, 0, 5, 3}}},
         // A copy narrower and shorter than the surface: a span crossing its
         // edge is cut there, a part beyond it left out.
-        {"a span cut at the copy's edge", {{2, 1}, {5, 1}}, 4, 3, PixelOrder::kFrameOrder, false, {{2, 1, 3, 1}}},
-        {"a part beyond the copy", {{1, 0}, {5, 2}, {3, 3}}, 4, 3, PixelOrder::kFrameOrder, false, {{1, 0, 1, 0}}},
+        {"a span cut at the copy's edge",
+         {{2, 1}, {5, 1}},
+         4,
+         3,
+         PixelOrder::kFrameOrder,
+         false,
+         {{2, 1, 3, 1}}},
+        {"a part beyond the copy",
+         {{1, 0}, {5, 2}, {3, 3}},
+         4,
+         3,
+         PixelOrder::kFrameOrder,
+         false,
+         {{1, 0, 1, 0}}},
         {"the whole of a smaller copy", {}, 4, 3, PixelOrder::kFrameOrder, true, {{0, 0, 3, 2}}},
         // A copy larger than the surface: only the surface's pixels.
         {"the whole of a larger copy", {}, 8, 5, PixelOrder::kFrameOrder, true, {{0, 0, 5, 3}}},
@@ -91,8 +110,8 @@ TEST(WindowCopy, CopiesExactlyTheChangedPartsClippedToBothSizes) {
         int count = 0;
         {
             std::lock_guard<std::mutex> lock(kit::detail::surfaceMutex());
-            count = kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order, c.whole,
-                                          parts, 64);
+            count = kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order,
+                                          c.whole, parts, 64);
         }
         std::vector<std::string> got;
         for (int i = 0; i < count; ++i) got.push_back(describe(parts[i]));
@@ -117,15 +136,16 @@ TEST(WindowCopy, CopiesExactlyTheChangedPartsClippedToBothSizes) {
                                    ? s
                                    : (s & 0x0000FF00u) | (s & 0xFFu) << 16 | (s >> 16 & 0xFFu);
                 }
-                EXPECT_EQ(copy[static_cast<std::size_t>(y) * c.frameW + x], expected) << "at " << x << "," << y;
+                EXPECT_EQ(copy[static_cast<std::size_t>(y) * c.frameW + x], expected)
+                    << "at " << x << "," << y;
             }
         }
 
         // The take cleared what was waiting: a second copy finds nothing.
         {
             std::lock_guard<std::mutex> lock(kit::detail::surfaceMutex());
-            EXPECT_EQ(kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order, false,
-                                            parts, 64),
+            EXPECT_EQ(kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order,
+                                            false, parts, 64),
                       0);
         }
     }

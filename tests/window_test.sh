@@ -48,6 +48,15 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [[ "$got" == "$want" ]] || fail "typed wasdWAS, the probe read: '$got'"
+# The keys that type a control character, which text input does not bring.
+xdotool key --delay 40 Return KP_Enter Escape BackSpace Tab
+want="$want key 13 key 13 key 27 key 8 key 9"
+for _ in $(seq 100); do
+    got=$(grep '^key' "$work/out" | tr '\n' ' ' | sed 's/ $//' || true)
+    [[ "$got" == "$want" ]] && break
+    sleep 0.05
+done
+[[ "$got" == "$want" ]] || fail "typed Return, KP_Enter, Escape, BackSpace and Tab, the probe read: '$got'"
 lit=$($xwin lit "$wid")
 ((lit > 1000)) || fail "the probe's window is black ($lit lit pixels)"
 # The 320 x 240 frame opens at the largest whole scale that fits the

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/control_keys.h"
 #include "kit/game_thread.h"
 #include "kit/host.h"
 #include "kit/kit.h"
@@ -936,22 +937,11 @@ void handleEvent(Window* win, const SDL_Event& e) {
             }
             // Keys that type a control character in a console; text input
             // brings all the others.
-            switch (e.key.keysym.sym) {
-                case SDLK_RETURN:
-                case SDLK_KP_ENTER:
-                    detail::pushKey('\r');
-                    break;
-                case SDLK_ESCAPE:
-                    detail::pushKey(27);
-                    break;
-                case SDLK_BACKSPACE:
-                    detail::pushKey(8);
-                    break;
-                case SDLK_TAB:
-                    detail::pushKey('\t');
-                    break;
-                default:
-                    break;
+            for (const ControlKey& k : kControlKeys) {
+                const SDL_Keycode sym = SDL_GetKeyFromName(k.sdlName);
+                if (sym == SDLK_UNKNOWN || sym != e.key.keysym.sym) continue;
+                detail::pushKey(k.code);
+                break;
             }
             break;
         default:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/control_keys.h"
 #include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
@@ -418,20 +419,11 @@ EM_BOOL onKeyPress(int, const EmscriptenKeyboardEvent* e, void*) {
     return EM_TRUE;  // no scrolling on the space bar, no find-as-you-type
 }
 
-// The keys that type a control character in a console. Tab is kept from
-// moving the focus away from the game.
+// The keys that type a control character in a console (kit/control_keys.h).
+// Tab is kept from moving the focus away from the game.
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     if (steeringKeyDown(e)) return EM_TRUE;
-    int code = 0;
-    if (std::strcmp(e->key, "Enter") == 0) {
-        code = '\r';
-    } else if (std::strcmp(e->key, "Escape") == 0) {
-        code = 27;
-    } else if (std::strcmp(e->key, "Backspace") == 0) {
-        code = 8;
-    } else if (std::strcmp(e->key, "Tab") == 0) {
-        code = '\t';
-    }
+    const int code = controlCodeOfWebKey(e->key);
     if (code == 0) return EM_FALSE;  // the keypress that follows brings the character
     detail::pushKey(code);
     return EM_TRUE;

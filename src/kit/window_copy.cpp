@@ -1,4 +1,5 @@
-// window_copy.cpp -- the windowed backends' copy of the frame: the surface's changed parts clipped and copied in
+// window_copy.cpp -- the windowed backends' copy of the frame: the surface's changed parts clipped and copied
+// in
 #include "kit/window_copy.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ int copyChangedParts(const IMAGE* surface, std::uint32_t* frame, std::int32_t fr
         if (p.left > p.right || p.top > p.bottom) continue;
         const auto n = static_cast<std::size_t>(p.right - p.left + 1);
         for (int y = p.top; y <= p.bottom; ++y) {
-            const std::uint32_t* from = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth() + p.left;
+            const std::uint32_t* from =
+                surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth() + p.left;
             std::uint32_t* to = frame + static_cast<std::size_t>(y) * frameW + p.left;
             if (order == PixelOrder::kFrameOrder) {
                 std::memcpy(to, from, sizeof(std::uint32_t) * n);
