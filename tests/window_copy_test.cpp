@@ -107,12 +107,10 @@ TEST(WindowCopy, CopiesExactlyTheChangedPartsClippedToBothSizes) {
 
         std::vector<std::uint32_t> copy(static_cast<std::size_t>(c.frameW) * c.frameH, kUntouched);
         kit::RECT parts[64];
-        int count = 0;
-        {
-            std::lock_guard<std::mutex> lock(kit::detail::surfaceMutex());
-            count = kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order,
-                                          c.whole, parts, 64);
-        }
+        std::uint32_t version = 0;
+        const int count = kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH,
+                                                c.order, c.whole, parts, 64, &version);
+        EXPECT_EQ(version, kit::detail::surfaceVersion());
         std::vector<std::string> got;
         for (int i = 0; i < count; ++i) got.push_back(describe(parts[i]));
         std::vector<std::string> want;
@@ -142,12 +140,9 @@ TEST(WindowCopy, CopiesExactlyTheChangedPartsClippedToBothSizes) {
         }
 
         // The take cleared what was waiting: a second copy finds nothing.
-        {
-            std::lock_guard<std::mutex> lock(kit::detail::surfaceMutex());
-            EXPECT_EQ(kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order,
-                                            false, parts, 64),
-                      0);
-        }
+        EXPECT_EQ(kit::copyChangedParts(kit::windowSurface(), copy.data(), c.frameW, c.frameH, c.order, false,
+                                        parts, 64, nullptr),
+                  0);
     }
     kit::startHeadless();
 }

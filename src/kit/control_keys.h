@@ -20,8 +20,9 @@ struct ControlKey {
 // Backspace and Tab. Read by the SDL backend's key handler on its main
 // thread and by controlCodeOfWebKey.
 inline constexpr ControlKey kControlKeys[] = {
-    {"Enter", "Return", '\r'},    {"Enter", "Keypad Enter", '\r'}, {"Escape", "Escape", 27},
-    {"Backspace", "Backspace", 8}, {"Tab", "Tab", '\t'},
+    {"Enter", "Return", '\r'}, {"Enter", "Keypad Enter", '\r'},
+    {"Escape", "Escape", 27},  {"Backspace", "Backspace", 8},
+    {"Tab", "Tab", '\t'},
 };
 
 // The code the game reads for the key the page names webKey

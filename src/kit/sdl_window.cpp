@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -645,14 +644,9 @@ void refresh(Window* win) {
     if (!win->stale && version == win->shownVersion) return;
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        count = copyChangedParts(surface, win->frame.data(), win->w, win->h, PixelOrder::kFrameOrder,
-                                 !win->frameCopied, parts, kMaxParts);
-        win->frameCopied = true;
-        win->shownVersion = detail::surfaceVersion();
-    }
+    const int count = copyChangedParts(surface, win->frame.data(), win->w, win->h, PixelOrder::kFrameOrder,
+                                       !win->frameCopied, parts, kMaxParts, &win->shownVersion);
+    win->frameCopied = true;
     if (count == 0 && !win->stale) return;
     int outW = 0;
     int outH = 0;

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "kit/backend.h"
@@ -286,12 +285,8 @@ void showChangedParts(const IMAGE* surface) {
     if (g_width == 0 || surface == nullptr) return;
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        count = copyChangedParts(surface, g_frame.data(), g_width, g_height, PixelOrder::kFrameOrder, false,
-                                 parts, kMaxParts);
-    }
+    const int count = copyChangedParts(surface, g_frame.data(), g_width, g_height, PixelOrder::kFrameOrder,
+                                       false, parts, kMaxParts, nullptr);
     const int wanted = webWantedSize();
     const int cw = wanted >> 16;
     const int ch = wanted & 0xFFFF;

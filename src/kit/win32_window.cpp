@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "kit/backend.h"
@@ -132,21 +131,20 @@ Window g_win;
 // The changed rectangles one refresh takes at most (more are merged by the kit).
 constexpr int kMaxParts = 64;
 
-// Copies the surface's changed parts into the DIB under the surface lock
-// (0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them in parts, in
-// frame pixels; the whole surface when the DIB is stale. Returns how many.
+// Copies the surface's changed parts into the DIB (copyChangedParts takes
+// the surface lock; 0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them
+// in parts, in frame pixels; the whole surface when the DIB is stale.
+// Returns how many.
 int copySurface(Window* win, ::RECT* parts) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr || win->bits == nullptr) return 0;
     if (!win->dibStale && detail::surfaceVersion() == win->shownVersion) return 0;
-    std::lock_guard<std::mutex> lock(detail::surfaceMutex());
     static kit::RECT taken[kMaxParts];
     const int count = copyChangedParts(surface, win->bits, win->w, win->h, PixelOrder::kSwapRedBlue,
-                                       win->dibStale, taken, kMaxParts);
+                                       win->dibStale, taken, kMaxParts, &win->shownVersion);
     for (int i = 0; i < count; ++i) {
         parts[i] = ::RECT{taken[i].left, taken[i].top, taken[i].right + 1, taken[i].bottom + 1};
     }
-    win->shownVersion = detail::surfaceVersion();
     win->dibStale = false;
     return count;
 }

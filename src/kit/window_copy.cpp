@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "kit/backend.h"
 
 namespace kit {
 
 int copyChangedParts(const IMAGE* surface, std::uint32_t* frame, std::int32_t frameW, std::int32_t frameH,
-                     PixelOrder order, bool whole, RECT* parts, int capacity) {
+                     PixelOrder order, bool whole, RECT* parts, int capacity, std::uint32_t* version) {
+    std::lock_guard<std::mutex> lock(detail::surfaceMutex());
+    if (version != nullptr) *version = detail::surfaceVersion();
     int count = detail::takeChangedParts(parts, capacity);
     const int w = std::min(frameW, surface->getwidth());
     const int h = std::min(frameH, surface->getheight());
