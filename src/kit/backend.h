@@ -31,11 +31,11 @@ namespace kit {
 //
 // Threads. The game thread is the thread that runs the game: every kit call
 // the game makes, and so every call below, happens on it, one at a time.
-// Headless it is the test's or tool's own thread; the SDL backend makes it a
-// thread of its own and keeps the main thread for the window. A backend may
-// run the game on its main thread (a browser page does) as long as every
-// entry below keeps the promises written beside it. Only pushKey and the
-// surface lock below are meant for a backend's other threads.
+// Headless it is the test's or tool's own thread; SDL and Win32 make it a
+// thread of its own (kit/game_thread.h) and keep the main thread for the
+// window. A backend may run the game on its main thread (the page does) as
+// long as every entry below keeps the promises written beside it. Only
+// pushKey and the surface lock below are meant for a backend's other threads.
 //
 // Closing. When the player closes the window (or the process is asked to
 // stop), the backend ends the process at once with status 0, from whichever
@@ -131,7 +131,8 @@ std::uint32_t surfaceVersion();
 // waiting than fit, the last one written covers the rest. A backend that
 // pushes rectangles to its window (SDL_UpdateWindowSurfaceRects, X or Win32
 // partial updates, a canvas putImageData with a dirty rectangle) hands them
-// on as they are; one that can only update rows uses takeChangedRows.
+// on as they are; one that can only update rows uses takeChangedRows. The
+// windowed backends take them through copyChangedParts (kit/window_copy.h).
 int takeChangedParts(RECT* parts, int capacity);
 
 // The same for a row-wise refresh: the rows that hold a changed part, as 0/1

@@ -1,4 +1,4 @@
-// sdl_window.cpp -- the windowed backend: SDL on the main thread, the game on its own thread
+// sdl_window.cpp -- the SDL2 backend (Linux): the window on the main thread, the game on its own thread
 #include <SDL.h>
 #include <SDL_syswm.h>
 

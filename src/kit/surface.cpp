@@ -1,4 +1,4 @@
-// surface.cpp -- the window surface, the working image, the changed rows and the hand-over of presented
+// surface.cpp -- the window surface, the working image, the changed parts and the hand-over of presented
 // frames
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,4 @@
 // window_copy.cpp -- the windowed backends' copy of the frame: the surface's changed parts clipped and copied
-// in
 #include "kit/window_copy.h"
 
 #include <algorithm>
