@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "render/frame.h"
 #include "render/sprites.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 
 namespace {

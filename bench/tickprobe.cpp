@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "world/numbers.h"

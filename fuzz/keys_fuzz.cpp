@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "support/world_invariants.h"

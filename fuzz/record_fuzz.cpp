@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/record.h"
 #include "loop/game.h"
 

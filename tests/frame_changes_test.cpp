@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "render/frame.h"

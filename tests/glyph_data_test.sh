@@ -9,9 +9,9 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$root/scripts/regen-glyphs" "$GLYPHGEN" "$tmp/glyph_data.cpp"
-if ! cmp -s "$tmp/glyph_data.cpp" "$root/src/kit/glyph_data.cpp"; then
-    diff "$root/src/kit/glyph_data.cpp" "$tmp/glyph_data.cpp" | head -n 20 >&2
-    echo "glyph_data_test: src/kit/glyph_data.cpp is stale; run scripts/regen-glyphs" >&2
+if ! cmp -s "$tmp/glyph_data.cpp" "$root/src/kit/generated/glyph_data.cpp"; then
+    diff "$root/src/kit/generated/glyph_data.cpp" "$tmp/glyph_data.cpp" | head -n 20 >&2
+    echo "glyph_data_test: src/kit/generated/glyph_data.cpp is stale; run scripts/regen-glyphs" >&2
     exit 1
 fi
 echo "glyph_data_test: the compiled-in glyphs match a fresh rendering"

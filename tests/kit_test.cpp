@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 
 namespace {
 

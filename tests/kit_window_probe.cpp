@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 
 namespace {

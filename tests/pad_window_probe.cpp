@@ -26,7 +26,7 @@
 #include <string>
 #include <thread>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/record.h"
 #include "loop/game.h"

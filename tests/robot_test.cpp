@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "robot/path.h"
 #include "robot/stepping.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "loop/presenter.h"
 #include "rules/effects.h"

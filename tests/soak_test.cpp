@@ -17,7 +17,7 @@
 #include <random>
 #include <string>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "loop/game.h"
 #include "support/world_invariants.h"

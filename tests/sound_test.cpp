@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "sim.h"
 

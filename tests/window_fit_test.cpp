@@ -1,12 +1,14 @@
 // window_fit_test.cpp -- the window's start size on screens of every shape, and where the frame is drawn in
 // any client area
+#include "kit/window_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 
 namespace {
 

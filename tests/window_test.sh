@@ -40,14 +40,23 @@ close_and_check() {
 launch_app "kit window probe" "$probe"
 for _ in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.05; done
 xdotool windowfocus --sync "$wid"
+# Waits up to 5 s for the probe to have read exactly the key codes $1 (as
+# "key N" lines); else fails, saying what was typed ($2) and what it read.
+expect_keys() {
+    local want=$1 typed=$2 got=
+    for _ in $(seq 100); do
+        got=$(grep '^key' "$work/out" | tr '\n' ' ' | sed 's/ $//' || true)
+        [[ "$got" == "$want" ]] && return 0
+        sleep 0.05
+    done
+    fail "typed $typed, the probe read: '$got'"
+}
 xdotool type --delay 40 'wasdWAS'
 want="key 119 key 97 key 115 key 100 key 87 key 65 key 83"
-for _ in $(seq 100); do
-    got=$(grep '^key' "$work/out" | tr '\n' ' ' | sed 's/ $//' || true)
-    [[ "$got" == "$want" ]] && break
-    sleep 0.05
-done
-[[ "$got" == "$want" ]] || fail "typed wasdWAS, the probe read: '$got'"
+expect_keys "$want" wasdWAS
+# The keys that type a control character, which text input does not bring.
+xdotool key --delay 40 Return KP_Enter Escape BackSpace Tab
+expect_keys "$want key 13 key 13 key 27 key 8 key 9" "Return, KP_Enter, Escape, BackSpace and Tab"
 lit=$($xwin lit "$wid")
 ((lit > 1000)) || fail "the probe's window is black ($lit lit pixels)"
 # The 320 x 240 frame opens at the largest whole scale that fits the

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "support/grid_search.h"
 #include "world/actors.h"

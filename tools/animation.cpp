@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/record.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "animation.h"
 #include "keyscript.h"
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/record.h"
 #include "kit/sound.h"

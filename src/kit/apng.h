@@ -1,4 +1,4 @@
-// apng.h -- beside backend.h: an animated PNG built frame by frame, by the kit's own PNG writer
+// apng.h -- beside host.h: an animated PNG built frame by frame, by the kit's own PNG writer
 // (src/kit/png.cpp)
 //
 // The frames are stored as indices into one palette of up to 255 colours

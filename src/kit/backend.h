@@ -1,97 +1,41 @@
-// backend.h -- beside kit.h: the backend record, headless start, key script, frame hook, PNG output
+// backend.h -- what a backend file implements and uses: the Backend record, its selection, the key queue, the
+// surface's lock and changed parts
 //
-// The game never includes this header. Entry points (main), tools, tests and
-// benchmarks use its first half; the files that implement a backend use the
-// second half as well.
+// For the files that implement a backend (src/kit/headless.cpp and the
+// windowed ones, src/kit/NAME_window.cpp), the kit's own files, and the tests
+// and benchmarks that stand in for a backend. The game, its entry points and
+// the tools never include it: they use kit.h and kit/host.h.
 //
 // A backend is where the window, the clock and the keys come from. The kit
 // draws every frame itself into the window surface (an IMAGE in memory, see
-// windowSurface) with the same raster and text code whatever the backend; a
-// backend only shows that surface, tells the time, sleeps and delivers keys.
-// Each backend is one file (src/kit/headless.cpp, src/kit/sdl_window.cpp)
-// holding one Backend record; a new platform is one new file plus one line
-// in the build, with no change to raster, text or game code.
+// windowSurface in kit/host.h) with the same raster and text code whatever
+// the backend; a backend only shows that surface, tells the time, sleeps and
+// delivers keys. Each backend is one file holding one Backend record: the
+// headless one (src/kit/headless.cpp), SDL2 (sdl_window.cpp), Win32
+// (win32_window.cpp) and the web page (web_window.cpp). A new platform is
+// one new file plus one line in the build, with no change to raster, text
+// or game code.
 
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
+#include "kit/host.h"
 #include "kit/kit.h"
 
 namespace kit {
-
-// ---- for entry points, tools and tests -------------------------------------
-
-// Switches the kit to the headless backend (src/kit/headless.cpp) and resets
-// it: virtual clock 0, no keys, no window surface, the generator's draw count
-// 0. Call before initgraph. Tests may call it again between cases.
-void startHeadless();
-// Headless only: the character c becomes visible to _kbhit/_getch once the
-// virtual clock reads t or more. Calls come in non-decreasing t.
-void headlessAddKey(std::int32_t t, int c);
-// Headless only: feed(ctx) is called whenever the keyboard is polled with no
-// scripted key left, so that a key script is read as the run reaches it; it
-// may add the script's next keys with headlessAddKey, or none. nullptr (the
-// default, and after startHeadless) feeds nothing. Called on the game thread.
-using HeadlessKeyFeed = void (*)(void* ctx);
-void setHeadlessKeyFeed(HeadlessKeyFeed feed, void* ctx);
-
-// Runs the game on the windowed backend linked into the program (exactly one
-// windowed backend file is linked into a windowed program; it defines this
-// function). The SDL backend initialises SDL on the calling (main) thread,
-// runs game(arg) on a thread of its own and services the window here:
-// refresh at most about every 17 ms, events, typed text into the key queue.
-// Closing the window, SIGINT or SIGTERM ends the process at once with status
-// 0. When the game function returns, the window is closed and its result
-// returned, for main to return. Without a display (an offscreen or dummy
-// video driver that SDL_VIDEODRIVER did not ask for counts as none) prints
-// one line on stderr and returns 1.
-int runWindowed(int (*game)(void* arg), void* arg, const char* title);
-
-// How the game window starts, as the command line asked: scale 0 lets the
-// backend choose (the largest whole scale that fits the screen), N >= 1 asks
-// for N times the frame's size when that fits; fullscreen 1 starts in desktop
-// fullscreen. The frame itself is always the size initgraph was given.
-struct WindowOptions {
-    std::int32_t scale;
-    std::int32_t fullscreen;
-};
-// Called by main before runWindowed; options are copied. nullptr sets the
-// defaults (0, 0). The headless backend has no window and ignores them.
-void setWindowOptions(const WindowOptions* options);
-
-// The window surface (what presentBuffer copies onto); nullptr before
-// initgraph. Tests read presented frames here.
-IMAGE* windowSurface();
-
-// Called by the kit after every copy onto the window surface (presentBuffer),
-// with the surface, after the backend's present; nullptr clears it. Tests
-// and mazesim observe frames here. Called on the game thread.
-using PresentHook = void (*)(void* ctx, const IMAGE* surface);
-void setPresentHook(PresentHook hook, void* ctx);
-
-// How many rand() values have been drawn since the process started (or since
-// the last startHeadless), counted in 64 bits so that it never wraps.
-std::uint64_t randDraws();
-
-// Writes image as an RGB PNG to path. Returns 1 on success; 0 on failure,
-// with errno saying why (the reason the file could not be opened, written or
-// closed; EINVAL for an empty image), and nothing printed.
-int writePng(const IMAGE* image, const char* path);
-
-// ---- for the files that implement a backend ---------------------------------
 
 // The record a backend fills in. The kit calls through it; nothing else in
 // the program knows which backend is in force.
 //
 // Threads. The game thread is the thread that runs the game: every kit call
 // the game makes, and so every call below, happens on it, one at a time.
-// Headless it is the test's or tool's own thread; the SDL backend makes it a
-// thread of its own and keeps the main thread for the window. A backend may
-// run the game on its main thread (a browser page does) as long as every
-// entry below keeps the promises written beside it. Only pushKey and the
-// surface lock below are meant for a backend's other threads.
+// Headless it is the test's or tool's own thread; SDL and Win32 make it a
+// thread of its own (kit/game_thread.h) and keep the main thread for the
+// window. A backend may run the game on its main thread (the page does) as
+// long as every entry below keeps the promises written beside it. Only
+// pushKey and the surface lock below are meant for a backend's other threads.
 //
 // Closing. When the player closes the window (or the process is asked to
 // stop), the backend ends the process at once with status 0, from whichever
@@ -149,50 +93,6 @@ struct Backend {
 // then the kit runs on the system backend below, with no window.
 void selectBackend(const Backend* b);
 
-// ---- fitting the frame to the screen, for windowed backends ----------------
-//
-// Sizes are in the display's real pixels; a backend on a display that counts
-// in points converts before and after.
-
-// The options set by setWindowOptions. Never nullptr.
-const WindowOptions* windowOptions();
-
-// A rectangle: x, y its top-left corner, w, h its size.
-struct FitRect {
-    std::int32_t x;
-    std::int32_t y;
-    std::int32_t w;
-    std::int32_t h;
-};
-
-// The largest whole number k >= 1 with k * frameW <= areaW and
-// k * frameH <= areaH; 0 when the frame does not fit at 1x (or a size is
-// not positive).
-std::int32_t wholeScaleThatFits(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW,
-                                std::int32_t areaH);
-
-// Where the frame is drawn in a client area of areaW x areaH: the largest
-// rectangle of the frame's aspect that fits, centred (black bars on the two
-// sides or above and below). The limiting side fills the area; the other is
-// rounded to the nearest pixel, so at a whole scale k the rectangle is
-// exactly k times the frame. All zero when a size is not positive.
-FitRect frameRect(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, std::int32_t areaH);
-
-// The client size a window opens at (x = y = 0) in a usable area of
-// areaW x areaH: askedScale times the frame when askedScale >= 1 and that
-// fits, else the largest whole scale that fits, else (not even 1x fits) the
-// largest size of the frame's aspect that fits.
-FitRect startSize(std::int32_t frameW, std::int32_t frameH, std::int32_t areaW, std::int32_t areaH,
-                  std::int32_t askedScale);
-
-// The line a backend prints on stderr (after "title: ") when askedScale >= 1
-// does not fit an area of areaW x areaH: what was asked, the room there was
-// and the size startSize gives instead, written to out (at most size bytes,
-// ending in a newline). Returns 1 when it wrote one, 0 when the scale fits or
-// none was asked (out is then the empty string).
-int scaleMissLine(char* out, int size, std::int32_t frameW, std::int32_t frameH, std::int32_t areaW,
-                  std::int32_t areaH, std::int32_t askedScale);
-
 namespace detail {
 
 // The system services a windowed backend usually plugs into its record: the
@@ -231,7 +131,8 @@ std::uint32_t surfaceVersion();
 // waiting than fit, the last one written covers the rest. A backend that
 // pushes rectangles to its window (SDL_UpdateWindowSurfaceRects, X or Win32
 // partial updates, a canvas putImageData with a dirty rectangle) hands them
-// on as they are; one that can only update rows uses takeChangedRows.
+// on as they are; one that can only update rows uses takeChangedRows. The
+// windowed backends take them through copyChangedParts (kit/window_copy.h).
 int takeChangedParts(RECT* parts, int capacity);
 
 // The same for a row-wise refresh: the rows that hold a changed part, as 0/1

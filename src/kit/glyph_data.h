@@ -26,6 +26,9 @@ struct Face {
     std::size_t count;
 };
 
+// The tables below are defined in generated/glyph_data.cpp, which
+// scripts/regen-glyphs makes with tools/glyphgen; text.cpp reads them.
+
 // Every run as three bytes: row from the bitmap's top, x from its left, length.
 extern const std::uint8_t kRuns[];
 // The faces at the heights the game draws them.

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/internal.h"
 #include "kit/sound.h"
 

@@ -1,11 +1,13 @@
 // kit.h -- the small graphics and runtime kit the game is written against
 //
 // The game calls only what this header declares, always qualified (kit::line,
-// kit::rand, ...). Behind it sits one backend, chosen at start (see
-// kit/backend.h): a real SDL2 window (src/kit/sdl_window.cpp, the only file
-// that includes SDL) or the headless one (virtual clock, scripted keys, no
-// window) for tests and mazesim. Every backend shows the same IMAGE pixels,
-// drawn by the same raster code.
+// kit::rand, ...). Behind it sits one backend, chosen at start by the program
+// that runs the game (kit/host.h): the headless one (virtual clock, scripted
+// keys, no window; src/kit/headless.cpp) for tests and mazesim, or the one
+// windowed backend linked in: SDL2 on Linux (src/kit/sdl_window.cpp, the only
+// file that includes SDL), Win32 on Windows (win32_window.cpp) or the web
+// page (web_window.cpp). Every backend shows the same IMAGE pixels, drawn by
+// the same raster and text code; what a backend implements is kit/backend.h.
 //
 // Pixels are 32-bit 0x00BBGGRR values, red in the lowest byte. Every image
 // carries its own drawing state; the setters act on the working image chosen
@@ -27,7 +29,7 @@
 //     a 2-pixel dotted circle shows 2 x 2 dots at the positions of the 1-pixel
 //     dots, with the same gaps.
 //   - Text is drawn from glyphs compiled into the program (src/kit/
-//     glyph_data.cpp), rendered monochrome by FreeType from AR PL UMing
+//     generated/glyph_data.cpp), rendered monochrome by FreeType from AR PL UMing
 //     ("宋体", 20 pixels), AR PL UKai ("楷体", 30) and Liberation Sans
 //     ("Arial", 40) when the data was made: every platform draws the same
 //     pixels and none needs font files. The character cell of height h runs
@@ -100,10 +102,11 @@ private:
 // ---- window and working image -------------------------------------------
 
 // Opens the game window with a black w x h drawing surface and selects it as
-// the working image. Called once, by the game thread, at start-up. Headless:
-// makes the surface in memory. Windowed: asks the window thread to open a
-// window that cannot be resized, with close and minimise boxes, and returns
-// once it is there. flags is accepted and ignored: the window has one look.
+// the working image. Called by the game thread at the start of each run.
+// Headless: makes the surface in memory. Windowed: asks the window's thread
+// to open the window and returns once it is there; the window can be
+// resized, maximised and made fullscreen, and always shows the whole frame
+// with its aspect kept. flags is accepted and ignored: the window has one look.
 void initgraph(int w, int h, int flags);
 
 // Selects the image on which later drawing calls and setters act; nullptr

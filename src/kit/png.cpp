@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/apng.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 
 namespace kit {

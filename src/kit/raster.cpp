@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 

@@ -1,4 +1,4 @@
-// record.h -- beside backend.h: recording what a run reads from its clock and keys, and playing it back
+// record.h -- beside host.h: recording what a run reads from its clock and keys, and playing it back
 //
 // A run of the game is fixed by its seed, its pace, the values its clock
 // reads return and the keys it reads: everything else follows from them.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/sound.h"

@@ -1,4 +1,4 @@
-// sdl_window.cpp -- the windowed backend: SDL on the main thread, the game on its own thread
+// sdl_window.cpp -- the SDL2 backend (Linux): the window on the main thread, the game on its own thread
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -20,15 +20,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/control_keys.h"
+#include "kit/game_thread.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/window_copy.h"
+#include "kit/window_fit.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
 
@@ -237,7 +241,7 @@ int onRequestRefused(XDisplay*, XError* error) {
     if (error->errorCode == 3 || error->errorCode == 9) {
         // Another client's window that went away (a stale focus or drop
         // target) is none of the game's business.
-        if (error->resource == g_gameWindow.load()) detail::quitNow();
+        if (error->resource == g_gameWindow.load()) detail::exitProcessNow();
         return 0;
     }
     if (!g_displayLost.exchange(true)) {
@@ -640,32 +644,9 @@ void refresh(Window* win) {
     if (!win->stale && version == win->shownVersion) return;
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        const int w = std::min(win->w, surface->getwidth());
-        const int h = std::min(win->h, surface->getheight());
-        count = detail::takeChangedParts(parts, kMaxParts);
-        if (!win->frameCopied) {
-            parts[0] = RECT{0, 0, win->w - 1, win->h - 1};
-            count = 1;
-            win->frameCopied = true;
-        }
-        for (int i = 0; i < count; ++i) {
-            RECT& p = parts[i];
-            p.right = std::min(p.right, w - 1);
-            p.bottom = std::min(p.bottom, h - 1);
-            for (int y = p.top; y <= p.bottom; ++y) {
-                const std::uint32_t* from =
-                    surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-                if (p.left <= p.right)
-                    std::memcpy(win->frame.data() + static_cast<std::size_t>(y) * win->w + p.left,
-                                from + p.left,
-                                sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
-            }
-        }
-        win->shownVersion = detail::surfaceVersion();
-    }
+    const int count = copyChangedParts(surface, win->frame.data(), win->w, win->h, PixelOrder::kFrameOrder,
+                                       !win->frameCopied, parts, kMaxParts, &win->shownVersion);
+    win->frameCopied = true;
     if (count == 0 && !win->stale) return;
     int outW = 0;
     int outH = 0;
@@ -910,9 +891,9 @@ void handleEvent(Window* win, const SDL_Event& e) {
 #if MAZECHASE_XLIB_HOOKS
             if (waylandLost()) waylandGone();
 #endif
-            detail::quitNow();
+            detail::exitProcessNow();
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::quitNow();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) detail::exitProcessNow();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
@@ -950,22 +931,11 @@ void handleEvent(Window* win, const SDL_Event& e) {
             }
             // Keys that type a control character in a console; text input
             // brings all the others.
-            switch (e.key.keysym.sym) {
-                case SDLK_RETURN:
-                case SDLK_KP_ENTER:
-                    detail::pushKey('\r');
-                    break;
-                case SDLK_ESCAPE:
-                    detail::pushKey(27);
-                    break;
-                case SDLK_BACKSPACE:
-                    detail::pushKey(8);
-                    break;
-                case SDLK_TAB:
-                    detail::pushKey('\t');
-                    break;
-                default:
-                    break;
+            for (const ControlKey& k : kControlKeys) {
+                const SDL_Keycode sym = SDL_GetKeyFromName(k.sdlName);
+                if (sym == SDLK_UNKNOWN || sym != e.key.keysym.sym) continue;
+                detail::pushKey(k.code);
+                break;
             }
             break;
         default:

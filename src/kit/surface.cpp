@@ -1,4 +1,4 @@
-// surface.cpp -- the window surface, the working image, the changed rows and the hand-over of presented
+// surface.cpp -- the window surface, the working image, the changed parts and the hand-over of presented
 // frames
 #include <algorithm>
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 

@@ -15,14 +15,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "kit/backend.h"
+#include "kit/control_keys.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
 #include "kit/swipe.h"
+#include "kit/window_copy.h"
+#include "kit/window_fit.h"
 #include "kit/window_scale.h"
 
 // The canvas side, in the page's JavaScript. The page's Module may carry
@@ -280,25 +283,10 @@ void showPicturePart(const FitRect& p) {
 // the whole frame.
 void showChangedParts(const IMAGE* surface) {
     if (g_width == 0 || surface == nullptr) return;
-    const int w = surface->getwidth() < g_width ? surface->getwidth() : g_width;
-    const int h = surface->getheight() < g_height ? surface->getheight() : g_height;
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-        count = detail::takeChangedParts(parts, kMaxParts);
-        for (int i = 0; i < count; ++i) {
-            RECT& p = parts[i];
-            if (p.right > w - 1) p.right = w - 1;
-            if (p.bottom > h - 1) p.bottom = h - 1;
-            for (int y = p.top; y <= p.bottom && p.left <= p.right; ++y) {
-                std::memcpy(g_frame.data() + static_cast<std::size_t>(y) * g_width + p.left,
-                            surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth() + p.left,
-                            sizeof(std::uint32_t) * static_cast<std::size_t>(p.right - p.left + 1));
-            }
-        }
-    }
+    const int count = copyChangedParts(surface, g_frame.data(), g_width, g_height, PixelOrder::kFrameOrder,
+                                       false, parts, kMaxParts, nullptr);
     const int wanted = webWantedSize();
     const int cw = wanted >> 16;
     const int ch = wanted & 0xFFFF;
@@ -426,20 +414,11 @@ EM_BOOL onKeyPress(int, const EmscriptenKeyboardEvent* e, void*) {
     return EM_TRUE;  // no scrolling on the space bar, no find-as-you-type
 }
 
-// The keys that type a control character in a console. Tab is kept from
-// moving the focus away from the game.
+// The keys that type a control character in a console (kit/control_keys.h).
+// Tab is kept from moving the focus away from the game.
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     if (steeringKeyDown(e)) return EM_TRUE;
-    int code = 0;
-    if (std::strcmp(e->key, "Enter") == 0) {
-        code = '\r';
-    } else if (std::strcmp(e->key, "Escape") == 0) {
-        code = 27;
-    } else if (std::strcmp(e->key, "Backspace") == 0) {
-        code = 8;
-    } else if (std::strcmp(e->key, "Tab") == 0) {
-        code = '\t';
-    }
+    const int code = controlCodeOfWebKey(e->key);
     if (code == 0) return EM_FALSE;  // the keypress that follows brings the character
     detail::pushKey(code);
     return EM_TRUE;

@@ -20,13 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "kit/backend.h"
+#include "kit/game_thread.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/window_copy.h"
+#include "kit/window_fit.h"
 #include "kit/window_requests.h"
 #include "kit/window_scale.h"
 
@@ -128,41 +131,20 @@ Window g_win;
 // The changed rectangles one refresh takes at most (more are merged by the kit).
 constexpr int kMaxParts = 64;
 
-// Copies the surface's changed parts into the DIB under the surface lock
-// (0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them in parts, in
-// frame pixels; the whole surface when the DIB is stale. Returns how many.
+// Copies the surface's changed parts into the DIB (copyChangedParts takes
+// the surface lock; 0x00BBGGRR becomes the DIB's 0x00RRGGBB) and notes them
+// in parts, in frame pixels; the whole surface when the DIB is stale.
+// Returns how many.
 int copySurface(Window* win, ::RECT* parts) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr || win->bits == nullptr) return 0;
     if (!win->dibStale && detail::surfaceVersion() == win->shownVersion) return 0;
-    std::lock_guard<std::mutex> lock(detail::surfaceMutex());
-    const int w = std::min(win->w, surface->getwidth());
-    const int h = std::min(win->h, surface->getheight());
     static kit::RECT taken[kMaxParts];
-    const int n = detail::takeChangedParts(taken, kMaxParts);
-    int count = 0;
-    if (win->dibStale) {
-        parts[count++] = ::RECT{0, 0, w, h};
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const int right = std::min(taken[i].right, w - 1);
-            const int bottom = std::min(taken[i].bottom, h - 1);
-            if (taken[i].left > right || taken[i].top > bottom) continue;
-            parts[count++] = ::RECT{taken[i].left, taken[i].top, right + 1, bottom + 1};
-        }
-    }
+    const int count = copyChangedParts(surface, win->bits, win->w, win->h, PixelOrder::kSwapRedBlue,
+                                       win->dibStale, taken, kMaxParts, &win->shownVersion);
     for (int i = 0; i < count; ++i) {
-        const ::RECT& p = parts[i];
-        for (int y = p.top; y < p.bottom; ++y) {
-            const std::uint32_t* src = surface->pixels() + static_cast<std::size_t>(y) * surface->getwidth();
-            std::uint32_t* dst = win->bits + static_cast<std::size_t>(y) * win->w;
-            for (int x = p.left; x < p.right; ++x) {
-                const std::uint32_t c = src[x];
-                dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-            }
-        }
+        parts[i] = ::RECT{taken[i].left, taken[i].top, taken[i].right + 1, taken[i].bottom + 1};
     }
-    win->shownVersion = detail::surfaceVersion();
     win->dibStale = false;
     return count;
 }
@@ -456,7 +438,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_CLOSE:
         case WM_DESTROY:
-            detail::quitNow();
+            detail::exitProcessNow();
         case WM_CHAR:
             // The codes a console gives: Return 13, Escape 27, Backspace 8,
             // Tab 9. A key at a W/A/S/D place gives its place's letter.
@@ -713,7 +695,7 @@ int runWindowed(int (*game)(void* arg), void* arg, const char* title) {
         if (padWait >= 0 && static_cast<DWORD>(padWait) < timeout) timeout = static_cast<DWORD>(padWait);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout, QS_ALLINPUT);
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (msg.message == WM_QUIT) detail::quitNow();
+            if (msg.message == WM_QUIT) detail::exitProcessNow();
             if (msg.hwnd == nullptr) continue;  // a wake-up
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

@@ -1,10 +1,10 @@
 // window_fit.cpp -- how a windowed backend fits the frame to the screen: the asked start, the start size, the
 // drawn rectangle
+#include "kit/window_fit.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-
-#include "kit/backend.h"
 
 namespace kit {
 

@@ -1,14 +1,10 @@
-// window_requests.cpp -- the game thread's start and end, the hand-over of the window's opening and icon from
-// the game thread to the main thread
+// window_requests.cpp -- the hand-over of the window's opening and icon from the game thread to the main
+// thread
 #include "kit/window_requests.h"
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 
 namespace kit::detail {
 
@@ -28,41 +24,7 @@ int g_iconW = 0;
 int g_iconH = 0;
 std::uint32_t g_icon[kMaxIcon * kMaxIcon];
 
-std::atomic<bool> g_gameDone{false};
-int g_gameResult = 0;
-
 }  // namespace
-
-bool startGameThread(std::thread* thread, int (*game)(void* arg), void* arg, const char* title,
-                     void (*wake)()) {
-    try {
-        *thread = std::thread([game, arg, wake] {
-            g_gameResult = game(arg);
-            g_gameDone.store(true);
-            wake();
-        });
-    } catch (const std::system_error& e) {
-        // No thread to spare: one line, as for any other start-up failure.
-        std::fprintf(stderr, "%s: cannot start the game thread: %s\n", title,
-                     std::strerror(e.code().value()));
-        return false;
-    }
-    return true;
-}
-
-bool gameFinished() {
-    return g_gameDone.load();
-}
-
-int gameResult() {
-    return g_gameResult;
-}
-
-void quitNow() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
-}
 
 void requestWindowOpen(int w, int h, void (*wake)()) {
     std::unique_lock<std::mutex> lock(g_mutex);

@@ -1,9 +1,7 @@
-// window_requests.h -- the game thread and the window's main thread: the game's start, its requests (open the
-// window, show an icon), the process's end
+// window_requests.h -- what the game thread asks of the window's main thread: open the window, show an icon
 #pragma once
 
 #include <cstdint>
-#include <thread>
 
 namespace kit::detail {
 
@@ -19,24 +17,6 @@ void requestWindowOpen(int w, int h, void (*wake)());
 // Game thread, inside the backend's setIcon: keeps a copy of the w x h icon
 // (at most 64 x 64) for the main thread.
 void requestWindowIcon(const std::uint32_t* pixels, int w, int h, void (*wake)());
-
-// Main thread: starts game(arg) on a thread of its own in *thread. When the
-// game returns, its result is kept for gameResult(), gameFinished() becomes
-// true and wake() is called. When no thread can be had (a process limit),
-// prints "TITLE: cannot start the game thread: REASON" on stderr and returns
-// false, *thread left empty.
-bool startGameThread(std::thread* thread, int (*game)(void* arg), void* arg, const char* title,
-                     void (*wake)());
-
-// Whether the game started by startGameThread has returned.
-bool gameFinished();
-
-// What the game returned; meaningful once gameFinished() is true.
-int gameResult();
-
-// Any thread: a close, SIGINT or SIGTERM ends the process here and now with
-// status 0, the game thread wherever it is (stdout and stderr flushed first).
-[[noreturn]] void quitNow();
 
 // What the main thread does for the requests.
 struct WindowServer {

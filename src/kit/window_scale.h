@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/backend.h"
 #include "kit/kit.h"
+#include "kit/window_fit.h"
 
 namespace kit {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "kit/record.h"
 #include "kit/sound.h"

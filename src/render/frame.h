@@ -9,8 +9,10 @@ struct Maze;
 struct Player;
 struct Robot;
 
-// The one off-screen image of the window's size, made at start-up and never
-// released.
+// The one off-screen image of the window's size. runGames makes it at the
+// start of each run, black, replacing the last run's (a later run in the
+// same process, a test's, starts as a new process would), and keeps it when
+// the run ends: its last frame is what onStopped hands on.
 extern kit::IMAGE* pBackBuffer;
 
 // Composes a complete frame into the back buffer: cells and walls, item

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hand_grid.h"
-#include "kit/backend.h"
+#include "kit/host.h"
 #include "kit/kit.h"
 #include "render/colors.h"
 #include "render/frame.h"

@@ -350,12 +350,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glyphgen: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::fprintf(out,
-                 "// glyph_data.cpp -- the game's glyphs, rendered by tools/glyphgen from the fonts below; "
-                 "do not edit\n"
-                 "//\n"
-                 "// Regenerate with scripts/regen-glyphs. The glyph bitmaps come from these fonts\n"
-                 "// and stay under their licences (full texts in data/font-licenses/):\n");
+    std::fprintf(
+        out,
+        "// generated/glyph_data.cpp -- the game's glyphs, rendered by tools/glyphgen from the fonts "
+        "below; do not edit\n"
+        "//\n"
+        "// Regenerate with scripts/regen-glyphs. The glyph bitmaps come from these fonts\n"
+        "// and stay under their licences (full texts in data/font-licenses/):\n");
     for (const auto& f : g_files) {
         if (!f->used) continue;
         std::fprintf(out, "//\n// %s (%s):\n", sfntName(f->face, TT_NAME_ID_FULL_NAME).c_str(),

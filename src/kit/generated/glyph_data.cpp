@@ -1,4 +1,4 @@
-// glyph_data.cpp -- the game's glyphs, rendered by tools/glyphgen from the fonts below; do not edit
+// generated/glyph_data.cpp -- the game's glyphs, rendered by tools/glyphgen from the fonts below; do not edit
 //
 // Regenerate with scripts/regen-glyphs. The glyph bitmaps come from these fonts
 // and stay under their licences (full texts in data/font-licenses/):
