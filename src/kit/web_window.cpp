@@ -41,7 +41,11 @@ EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
     var canvas = Module.canvas || document.getElementById('canvas');
     canvas.width = w;
     canvas.height = h;
-    Module.mazeContext = canvas.getContext('2d', {alpha: false});
+    // Desynchronized: the canvas's pixels are handed to the compositor as
+    // they are drawn, with the changed rectangle, instead of the whole canvas
+    // being copied for every frame the page shows (a cost in proportion to the
+    // canvas, so to the device pixels it covers).
+    Module.mazeContext = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Module.mazeFrames = 0;
     Module.mazeCanvasW = w;
     Module.mazeCanvasH = h;
@@ -101,6 +105,13 @@ EM_JS(void, webSizeCanvas, (int w, int h), {
     canvas.width = w;
     canvas.height = h;
     Module.mazeImage = null;
+});
+
+// For the tests: Module.mazeReadFrame() returns a copy of the frame as the
+// last present took it (w x h pixels of four bytes: R, G, B and one unused),
+// so that a test can read it and the canvas in one task of the page.
+EM_JS(void, webFrameCopyAt, (const std::uint32_t* frame, int w, int h), {
+    Module.mazeReadFrame = function () { return HEAPU8.slice(frame, frame + w * h * 4); };
 });
 
 EM_JS(void, webFrameShown, (), {
@@ -260,6 +271,7 @@ void openCanvas(int w, int h) {
     makeFrameScale(&g_scale, w, h, w, h);
     g_rgba.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
     webOpenCanvas(w, h, g_title);
+    webFrameCopyAt(g_frame.data(), w, h);
 }
 
 // Draws part p of the picture (picture coordinates) into the canvas's copy
