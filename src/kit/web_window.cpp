@@ -378,16 +378,21 @@ bool steeringKeyDown(const EmscriptenKeyboardEvent* e) {
 }
 
 // The gamepads, read before every slice of a sleep (so at every tick, and
-// every kPadSliceMs of a long pause) and handed on as codes while the page
-// has the focus.
+// every kPadSliceMs of a long pause while a pad is connected) and handed on
+// as codes while the page has the focus. With none connected a slice is
+// kNoPadSliceMs: a tick's sleep is then one timer and one reading, and a pad
+// that comes (at its first button, as browsers show pads) is seen in time.
 constexpr int kMaxPads = 4;
 constexpr std::int32_t kPadSliceMs = 16;
+constexpr std::int32_t kNoPadSliceMs = 64;
 steer::PadState g_pads{};
 bool g_padTrouble = false;
+bool g_padConnected = false;  // at the last reading
 
 void pollPads() {
     std::int32_t raw[kMaxPads * 6];
     const int n = webReadPads(raw, kMaxPads);
+    g_padConnected = n > 0;
     if (n < 0) {
         if (!g_padTrouble)
             std::fprintf(stderr, "%s: the page cannot read gamepads; the keyboard steers\n", g_title);
@@ -413,7 +418,8 @@ void yieldingSleep(std::int32_t ms) {
     for (std::int32_t left = ms; left > 0;
          left = static_cast<std::int32_t>(end - static_cast<std::uint32_t>(pageClock()))) {
         pollPads();
-        emscripten_sleep(static_cast<unsigned>(left < kPadSliceMs ? left : kPadSliceMs));
+        const std::int32_t slice = g_padConnected ? kPadSliceMs : kNoPadSliceMs;
+        emscripten_sleep(static_cast<unsigned>(left < slice ? left : slice));
     }
 }
 
