@@ -95,26 +95,73 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
 '''
 
 
-def tree_cpu_s(root):
-    """User and system CPU seconds of process root and all its descendants."""
-    parents, cpu = {}, {}
-    for name in os.listdir('/proc'):
+def parse_stat(text):
+    """(parent pid, own CPU ticks, reaped children's CPU ticks) from the text
+    of a /proc/PID/stat (the name in parentheses may hold spaces and ')')."""
+    fields = text[text.rindex(')') + 2:].split()
+    return int(fields[1]), int(fields[11]) + int(fields[12]), int(fields[13]) + int(fields[14])
+
+
+def read_procs(proc='/proc'):
+    """{pid: parse_stat(...)} of every process that is there while it is read."""
+    procs = {}
+    for name in os.listdir(proc):
         if not name.isdigit():
             continue
         try:
-            with open('/proc/%s/stat' % name) as f:
-                data = f.read()
-        except OSError:
+            with open(os.path.join(proc, name, 'stat')) as f:
+                procs[int(name)] = parse_stat(f.read())
+        except (OSError, ValueError, IndexError):
             continue
-        fields = data[data.rindex(')') + 2:].split()
-        parents[int(name)] = int(fields[1])
-        cpu[int(name)] = (int(fields[11]) + int(fields[12])) / CLK_TCK
-    total, todo = 0.0, [root]
+    return procs
+
+
+def tree_of(procs, root):
+    """root and its descendants in procs, as {pid: stat}."""
+    children = {}
+    for pid, stat in procs.items():
+        children.setdefault(stat[0], []).append(pid)
+    tree, todo = {}, [root] if root in procs else []
     while todo:
         pid = todo.pop()
-        total += cpu.get(pid, 0.0)
-        todo.extend(p for p, parent in parents.items() if parent == pid)
-    return total
+        tree[pid] = procs[pid]
+        todo.extend(children.get(pid, ()))
+    return tree
+
+
+def tree_ticks(tree):
+    """The CPU ticks the processes of a tree have used so far: each one's own
+    and those of its children that ended and were reaped, which the kernel
+    adds to the parent at the reaping. A renderer that ends between two
+    samples therefore still counts, in its parent (the browser's zygote)."""
+    return sum(own + reaped for _, own, reaped in tree.values())
+
+
+def sample_tree_ticks(root, read=read_procs, tries=20):
+    """tree_ticks of root's tree at one moment. /proc is read one process at
+    a time, so a child that ends (and is reaped) in the middle of a reading
+    can be missed in both itself and its parent, or counted in both; the tree
+    is read until two readings in a row agree on its processes and on every
+    reaped figure, which no process can have ended between."""
+    last = tree_of(read(), root)
+    for _ in range(tries):
+        tree = tree_of(read(), root)
+        if tree.keys() == last.keys() and all(tree[p][2] == last[p][2] for p in tree):
+            return tree_ticks(tree)
+        last = tree
+    raise RuntimeError('the processes of pid %d kept changing over %d readings of /proc' % (root, tries))
+
+
+def cpu_percent(ticks0, ticks1, seconds, cores, clk_tck=CLK_TCK):
+    """Per cent of a core that ticks1 - ticks0 clock ticks over seconds make.
+    A figure that cannot be (none at all for a page that draws, less than
+    none, or more than every core) means a process was missed or counted
+    twice, and is an error rather than a row's figure."""
+    used = (ticks1 - ticks0) / clk_tck
+    if used <= 0 or used > cores * seconds + 2.0 / clk_tck:
+        raise RuntimeError('the browser used %.2f s of CPU in %.2f s on %d cores: impossible, so a process of '
+                           'its tree was missed or counted twice' % (used, seconds, cores))
+    return 100 * used / seconds
 
 
 def page_cpu(browser, page, url, expression):
@@ -122,11 +169,11 @@ def page_cpu(browser, page, url, expression):
     counted from a second after its first frame."""
     load_ms(page, url, expression)
     time.sleep(1.0)
-    c0, t0 = tree_cpu_s(browser.proc.pid), time.monotonic()
+    c0, t0 = sample_tree_ticks(browser.proc.pid), time.monotonic()
     time.sleep(CPU_S)
-    c1, t1 = tree_cpu_s(browser.proc.pid), time.monotonic()
+    c1, t1 = sample_tree_ticks(browser.proc.pid), time.monotonic()
     page.goto('about:blank')
-    return 100 * (c1 - c0) / (t1 - t0)
+    return cpu_percent(c0, c1, t1 - t0, os.cpu_count())
 
 
 def scaled_cpu(browser, page, game_url, floor_base, log):

@@ -44,7 +44,11 @@ EM_JS(void, webOpenCanvas, (int w, int h, const char* title), {
     var canvas = Module.canvas || document.getElementById('canvas');
     canvas.width = w;
     canvas.height = h;
-    Module.mazeContext = canvas.getContext('2d', {alpha: false});
+    // Desynchronized: the canvas's pixels are handed to the compositor as
+    // they are drawn, with the changed rectangle, instead of the whole canvas
+    // being copied for every frame the page shows (a cost in proportion to the
+    // canvas, so to the device pixels it covers).
+    Module.mazeContext = canvas.getContext('2d', {alpha: false, desynchronized: true});
     Module.mazeFrames = 0;
     Module.mazeCanvasW = w;
     Module.mazeCanvasH = h;
@@ -104,6 +108,13 @@ EM_JS(void, webSizeCanvas, (int w, int h), {
     canvas.width = w;
     canvas.height = h;
     Module.mazeImage = null;
+});
+
+// For the tests: Module.mazeReadFrame() returns a copy of the frame as the
+// last present took it (w x h pixels of four bytes: R, G, B and one unused),
+// so that a test can read it and the canvas in one task of the page.
+EM_JS(void, webFrameCopyAt, (const std::uint32_t* frame, int w, int h), {
+    Module.mazeReadFrame = function () { return HEAPU8.slice(frame, frame + w * h * 4); };
 });
 
 EM_JS(void, webFrameShown, (), {
@@ -263,6 +274,7 @@ void openCanvas(int w, int h) {
     makeFrameScale(&g_scale, w, h, w, h);
     g_rgba.assign(static_cast<std::size_t>(w) * h, 0xFF000000u);
     webOpenCanvas(w, h, g_title);
+    webFrameCopyAt(g_frame.data(), w, h);
 }
 
 // Draws part p of the picture (picture coordinates) into the canvas's copy
@@ -354,16 +366,21 @@ bool steeringKeyDown(const EmscriptenKeyboardEvent* e) {
 }
 
 // The gamepads, read before every slice of a sleep (so at every tick, and
-// every kPadSliceMs of a long pause) and handed on as codes while the page
-// has the focus.
+// every kPadSliceMs of a long pause while a pad is connected) and handed on
+// as codes while the page has the focus. With none connected a slice is
+// kNoPadSliceMs: a tick's sleep is then one timer and one reading, and a pad
+// that comes (at its first button, as browsers show pads) is seen in time.
 constexpr int kMaxPads = 4;
 constexpr std::int32_t kPadSliceMs = 16;
+constexpr std::int32_t kNoPadSliceMs = 64;
 steer::PadState g_pads{};
 bool g_padTrouble = false;
+bool g_padConnected = false;  // at the last reading
 
 void pollPads() {
     std::int32_t raw[kMaxPads * 6];
     const int n = webReadPads(raw, kMaxPads);
+    g_padConnected = n > 0;
     if (n < 0) {
         if (!g_padTrouble)
             std::fprintf(stderr, "%s: the page cannot read gamepads; the keyboard steers\n", g_title);
@@ -389,7 +406,8 @@ void yieldingSleep(std::int32_t ms) {
     for (std::int32_t left = ms; left > 0;
          left = static_cast<std::int32_t>(end - static_cast<std::uint32_t>(pageClock()))) {
         pollPads();
-        emscripten_sleep(static_cast<unsigned>(left < kPadSliceMs ? left : kPadSliceMs));
+        const std::int32_t slice = g_padConnected ? kPadSliceMs : kNoPadSliceMs;
+        emscripten_sleep(static_cast<unsigned>(left < slice ? left : slice));
     }
 }
 

@@ -907,6 +907,7 @@ class Context:
 
 def main():
     import web_phone  # the phone's cases use this file's helpers
+    import web_refresh
     parser = argparse.ArgumentParser(description='The browser build of mazechase, end to end.')
     parser.add_argument('--screenshot', help='write a screenshot of the page at seed 7 here')
     parser.add_argument('--only', metavar='NAME', action='append',
@@ -949,7 +950,7 @@ def main():
         try:
             for fn in (case_first_frame, case_win, case_lose, case_keys, case_arrows, case_pad, case_links,
                        case_language_switch, case_bad_address, case_fit, case_scaled, case_record_replay, case_sound,
-                       *web_phone.CASES):
+                       *web_phone.CASES, *web_refresh.CASES):
                 case(fn, ctx)
             case(case_clean, ctx)
             case(case_file_url, ctx)
