@@ -1,5 +1,6 @@
-// wayland_shm_test.cpp -- the Wayland presenter's bookkeeping: part lists that cover every change, and buffers
-// that, drawn only where they lack, always hold the whole picture and damage every pixel that differs from the last
+// wayland_shm_test.cpp -- the Wayland presenter's bookkeeping: part lists that cover every change, and
+// buffers that, drawn only where they lack, always hold the whole picture and damage every pixel that differs
+// from the last
 #include "kit/wayland_shm.h"
 
 #include <gtest/gtest.h>
@@ -7,25 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/stream.h"
+
 namespace {
 
 using kit::FitRect;
 using kit::PartList;
 using kit::ShmLedger;
 
-// A small xorshift stream, so that every run draws the same changes.
-struct Stream {
-    std::uint32_t s = 2463534242u;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    std::int32_t below(std::int32_t n) {
-        return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
-    }
-};
+using teststream::Stream;
 
 bool covered(const PartList& list, std::int32_t x, std::int32_t y) {
     if (list.all != 0) return true;
@@ -113,7 +104,8 @@ TEST(ShmLedgerTest, BuffersDrawnWhereTheyLackHoldThePicture) {
     for (int step = 0; step < 3000; ++step) {
         const int what = rnd.below(10);
         if (what < 5) {
-            const FitRect p{rnd.below(kW + 8) - 4, rnd.below(kH + 8) - 4, 1 + rnd.below(12), 1 + rnd.below(12)};
+            const FitRect p{rnd.below(kW + 8) - 4, rnd.below(kH + 8) - 4, 1 + rnd.below(12),
+                            1 + rnd.below(12)};
             for (std::int32_t y = std::max(p.y, 0); y < std::min(p.y + p.h, kH); ++y)
                 for (std::int32_t x = std::max(p.x, 0); x < std::min(p.x + p.w, kW); ++x)
                     picture[static_cast<std::size_t>(y * kW + x)] = colour;
@@ -133,7 +125,8 @@ TEST(ShmLedgerTest, BuffersDrawnWhereTheyLackHoldThePicture) {
             for (std::int32_t y = 0; y < kH; ++y)
                 for (std::int32_t x = 0; x < kW; ++x)
                     if (covered(ledger.lacks[i], x, y))
-                        b[static_cast<std::size_t>(y * kW + x)] = picture[static_cast<std::size_t>(y * kW + x)];
+                        b[static_cast<std::size_t>(y * kW + x)] =
+                            picture[static_cast<std::size_t>(y * kW + x)];
             ASSERT_EQ(b, picture) << "buffer " << i << " at step " << step;
             for (std::int32_t y = 0; y < kH; ++y) {
                 for (std::int32_t x = 0; x < kW; ++x) {

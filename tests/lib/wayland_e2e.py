@@ -16,13 +16,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from routes import CELL, DARK_BLUE, first_game, item_free_seed, sparkle_pixels  # noqa: E402
+import sharpscale  # noqa: E402
+from routes import CELL, COLS, DARK_BLUE, ROWS, first_game, item_free_seed, sparkle_pixels  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
 PNG_PIXELS = os.environ['PNG_PIXELS']
 FW, FH = 1180, 840
+MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
 # Lines libdecor prints on its own when it finds no decoration plugin.
 LIBDECOR_NOISE = ('Couldn\'t open plugin directory', 'No plugins found, falling back on no decorations')
 
@@ -57,6 +59,14 @@ class Picture:
         """The bytes of n pixels (to the row's end) from (x, y)."""
         i = (y * self.w + x) * 3
         return self.data[i:i + 3 * (self.w - x if n is None else n)]
+
+    def tuple_rows(self):
+        """The rows as lists of (r, g, b), as sharpscale reads a frame."""
+        rows = []
+        for y in range(self.h):
+            row = self.row(y)
+            rows.append(list(zip(row[0::3], row[1::3], row[2::3])))
+        return rows
 
     def corner(self, colour):
         """The top-left corner (the least x and the least y) of the pixels
@@ -128,9 +138,12 @@ class Weston:
         return found[0]
 
     def screenshot(self, work):
-        """The output as weston-screenshooter saw it, a Picture."""
+        """The output as weston-screenshooter saw it, a Picture. With
+        SHOTS=DIR in the environment the last one is kept there as last.png."""
         path = self.screenshot_file(work)
         picture = Picture(path)
+        if os.environ.get('SHOTS'):
+            shutil.copy(path, os.path.join(os.environ['SHOTS'], 'last.png'))
         shutil.rmtree(os.path.dirname(path), ignore_errors=True)
         return picture
 
@@ -214,6 +227,50 @@ def check_frame(shot, frame, skip, k, what, pointer):
     return ox, oy
 
 
+def frame_rect(aw, ah):
+    """Where the game draws the frame in a client area of aw x ah: the
+    largest rectangle of its aspect, centred, the other side rounded (the
+    kit's frameRect)."""
+    if aw * FH <= ah * FW:
+        w, h = aw, min(max((aw * FH * 2 + FW) // (FW * 2), 1), ah)
+    else:
+        w, h = min(max((ah * FW * 2 + FH) // (FH * 2), 1), aw), ah
+    return (aw - w) // 2, (ah - h) // 2, w, h
+
+
+def check_filled(shot, frame_rows, skip, what, pointer):
+    """The frame fills the output (fullscreen): black bars beside it (the
+    pointer's corner aside), and the maze area is the frame scaled by the
+    sharp filter (sharpscale.py) within its rounding, sparkles aside."""
+    rx, ry, rw, rh = frame_rect(shot.w, shot.h)
+    px, py = pointer
+    for y in range(0, shot.h, 2):
+        row = shot.row(y)
+        if abs(y - py) < POINTER_REACH:
+            row = row[:max(0, px - POINTER_REACH) * 3]
+        bars = row if y < ry or y >= ry + rh else row[:rx * 3] + row[(rx + rw) * 3:]
+        if bars.count(0) != len(bars):
+            raise Fail('%s: row %d is not black beside the picture %r' % (what, y, (rx, ry, rw, rh)))
+    scaled = sharpscale.Scaled(frame_rows, rw, rh)
+    maze = (0, 0, rw * MAZE_W // FW, rh * MAZE_H // FH)
+    bad = sharpscale.differing(lambda x, y: shot.pixel(rx + x, ry + y), scaled, maze, skip, step=3)
+    if bad:
+        raise Fail('%s: %d pixels are not the frame\'s scaled to %dx%d, first %r' % (what, len(bad), rw, rh, bad[:3]))
+    return rx, ry, rw, rh
+
+
+def until(what, deadline, proc, check):
+    """check() until it passes (it raises Fail until then), at most until
+    the deadline or the game's end; its result."""
+    while True:
+        try:
+            return check()
+        except Fail:
+            if time.time() > deadline or proc.poll() is not None:
+                raise
+            time.sleep(0.3)
+
+
 def wait_exit(proc, timeout, what):
     try:
         out, err = proc.communicate(timeout=timeout)
@@ -269,6 +326,7 @@ def on_x11_backend(work, scale):
     subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace], check=True,
                    timeout=60)
     frame = Picture(png)
+    frame_rows = frame.tuple_rows()
     skip = set(sparkle_pixels(first_game(seed)))
     size = (1300, 950) if scale == 1 else (1200, 880)
     x = XSession(size[0] * scale + 40, size[1] * scale + 40)
@@ -287,25 +345,30 @@ def on_x11_backend(work, scale):
         # Screenshots until the frame is there (a busy machine may take a while
         # to start the game).
         t0 = time.time()
-        deadline = t0 + 120
-        place = None
-        while place is None:
-            try:
-                place = check_frame(weston.screenshot(work), frame, skip, scale, what, pointer)
-            except Fail:
-                if time.time() > deadline or proc.poll() is not None:
-                    raise
-                time.sleep(0.5)
+        place = until(what, t0 + 120, proc, lambda: check_frame(weston.screenshot(work), frame, skip, scale, what, pointer))
         print('%s: the first frame at %dx real pixels, equal to mazesim\'s (at %r; shown after %.1f s)'
               % (what, scale, place, time.time() - t0))
 
-        # A key typed into weston's X window reaches the game through weston's seat.
-        # Weston gives its keyboard to the surface clicked last; then the
+        # Keys typed into weston's X window reach the game through weston's
+        # seat. Weston gives its keyboard to the surface clicked last; then the
         # pointer goes back to the corner.
         x.xdotool('windowfocus', '--sync', str(output))
         x.xdotool('mousemove', '--window', str(output), str(place[0] + 200 * scale), str(place[1] + 200 * scale))
         x.xdotool('click', '1')
         x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
+
+        # F11: fullscreen, the frame scaled to fill the output (not a whole
+        # scale) with black bars, all of it drawn anew; F11 again: the window
+        # as it was, every frame pixel k x k real pixels again.
+        x.xdotool('key', 'F11')
+        rect = until(what, time.time() + 60, proc,
+                     lambda: check_filled(weston.screenshot(work), frame_rows, skip, what + ', fullscreen', pointer))
+        print('%s: F11 fills the output: the frame scaled to %r by the sharp filter, black bars beside' % (what, rect))
+        x.xdotool('key', 'F11')
+        place = until(what, time.time() + 60, proc,
+                      lambda: check_frame(weston.screenshot(work), frame, skip, scale, what + ', F11 again', pointer))
+        print('%s: F11 again: the window at %dx real pixels as before (at %r)' % (what, scale, place))
+
         key = keys[0]
         dx, dy = {'d': (1, 0), 's': (0, 1), 'a': (-1, 0), 'w': (0, -1)}[key]
         x.xdotool('key', '--delay', '100', key)
