@@ -1,4 +1,5 @@
-// png_pixels.cpp -- decodes a PNG with libpng into raw RGB rows (a binary PPM), for the Python tests that read large pictures
+// png_pixels.cpp -- decodes a PNG with libpng into raw RGB rows (a binary PPM), for the Python tests that
+// read large pictures
 //
 // Usage: png_pixels IN.png OUT.ppm
 // Writes "P6\nW H\n255\n" and then W x H pixels of R, G, B, row by row; a
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::FILE* out = std::fopen(argv[2], "wb");
-    const bool written = out != nullptr && std::fprintf(out, "P6\n%u %u\n255\n", image.width, image.height) > 0 &&
+    const bool written = out != nullptr &&
+                         std::fprintf(out, "P6\n%u %u\n255\n", image.width, image.height) > 0 &&
                          std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
     if (out == nullptr || std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "png_pixels: cannot write %s\n", argv[2]);

@@ -1,4 +1,5 @@
-// wayland_shm.cpp -- the window's picture in shared memory on a Wayland surface: buffers drawn in place where they lack, only the changed parts damaged
+// wayland_shm.cpp -- the window's picture in shared memory on a Wayland surface: buffers drawn in place where
+// they lack, only the changed parts damaged
 //
 // SDL's Wayland driver has no window surface of its own: its software
 // renderer goes through a GL texture, so every present draws and sends the
@@ -27,7 +28,9 @@ namespace kit {
 
 namespace {
 
-std::int64_t area(const FitRect& r) { return static_cast<std::int64_t>(r.w) * r.h; }
+std::int64_t area(const FitRect& r) {
+    return static_cast<std::int64_t>(r.w) * r.h;
+}
 
 FitRect boundingBox(const FitRect& a, const FitRect& b) {
     const std::int32_t x0 = std::min(a.x, b.x);
@@ -116,8 +119,8 @@ constexpr int kBuffers = ShmLedger::kBuffers;
 constexpr auto kFrameWait = std::chrono::milliseconds(1000);
 
 struct Lib {
-    WlProxy* (*marshalFlags)(WlProxy*, std::uint32_t, const WlInterface*, std::uint32_t, std::uint32_t, ...) =
-        nullptr;
+    WlProxy* (*marshalFlags)(WlProxy*, std::uint32_t, const WlInterface*, std::uint32_t, std::uint32_t,
+                             ...) = nullptr;
     std::uint32_t (*version)(WlProxy*) = nullptr;
     int (*addListener)(WlProxy*, void (**)(), void*) = nullptr;
     void (*destroy)(WlProxy*) = nullptr;
@@ -144,8 +147,10 @@ bool look(void* lib, const char* name, F* f) {
 bool loadLib(Lib* l) {
     void* lib = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_GLOBAL);
     if (lib == nullptr) return false;
-    return look(lib, "wl_proxy_marshal_flags", &l->marshalFlags) && look(lib, "wl_proxy_get_version", &l->version) &&
-           look(lib, "wl_proxy_add_listener", &l->addListener) && look(lib, "wl_proxy_destroy", &l->destroy) &&
+    return look(lib, "wl_proxy_marshal_flags", &l->marshalFlags) &&
+           look(lib, "wl_proxy_get_version", &l->version) &&
+           look(lib, "wl_proxy_add_listener", &l->addListener) &&
+           look(lib, "wl_proxy_destroy", &l->destroy) &&
            look(lib, "wl_proxy_create_wrapper", &l->createWrapper) &&
            look(lib, "wl_proxy_wrapper_destroy", &l->wrapperDestroy) &&
            look(lib, "wl_proxy_set_queue", &l->setQueue) &&
@@ -179,7 +184,7 @@ struct WaylandShm {
     void* memory = nullptr;
     std::size_t bytes = 0;
     Buffer buffers[kBuffers];
-    int drawing = -1;  // the buffer waylandShmBegin handed out
+    int drawing = -1;          // the buffer waylandShmBegin handed out
     WlProxy* frame = nullptr;  // the frame callback of the last commit, until it comes
     std::chrono::steady_clock::time_point committedAt;
 };
@@ -329,11 +334,17 @@ bool sizeWaylandShm(WaylandShm* s, std::int32_t w, std::int32_t h) {
     return true;
 }
 
-void waylandShmChanged(WaylandShm* s, const FitRect& part) { ledgerChanged(&s->ledger, part); }
+void waylandShmChanged(WaylandShm* s, const FitRect& part) {
+    ledgerChanged(&s->ledger, part);
+}
 
-void waylandShmChangedAll(WaylandShm* s) { ledgerChangedAll(&s->ledger); }
+void waylandShmChangedAll(WaylandShm* s) {
+    ledgerChangedAll(&s->ledger);
+}
 
-bool waylandShmPending(const WaylandShm* s) { return s->ledger.damage.all != 0 || s->ledger.damage.count != 0; }
+bool waylandShmPending(const WaylandShm* s) {
+    return s->ledger.damage.all != 0 || s->ledger.damage.count != 0;
+}
 
 bool waylandShmBegin(WaylandShm* s, ShmCanvas* canvas) {
     s->drawing = -1;
@@ -392,12 +403,20 @@ void waylandShmCommit(WaylandShm* s) {
 
 struct WaylandShm {};
 
-WaylandShm* openWaylandShm(void*, void*) { return nullptr; }
-bool sizeWaylandShm(WaylandShm*, std::int32_t, std::int32_t) { return false; }
+WaylandShm* openWaylandShm(void*, void*) {
+    return nullptr;
+}
+bool sizeWaylandShm(WaylandShm*, std::int32_t, std::int32_t) {
+    return false;
+}
 void waylandShmChanged(WaylandShm*, const FitRect&) {}
 void waylandShmChangedAll(WaylandShm*) {}
-bool waylandShmPending(const WaylandShm*) { return false; }
-bool waylandShmBegin(WaylandShm*, ShmCanvas*) { return false; }
+bool waylandShmPending(const WaylandShm*) {
+    return false;
+}
+bool waylandShmBegin(WaylandShm*, ShmCanvas*) {
+    return false;
+}
 void waylandShmCommit(WaylandShm*) {}
 
 #endif

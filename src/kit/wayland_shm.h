@@ -1,4 +1,5 @@
-// wayland_shm.h -- the window's picture in shared memory on a Wayland surface: buffers drawn in place where they lack, only the changed parts damaged
+// wayland_shm.h -- the window's picture in shared memory on a Wayland surface: buffers drawn in place where
+// they lack, only the changed parts damaged
 #pragma once
 
 #include <cstdint>
