@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/stream.h"
+
 namespace {
 
 constexpr std::uint32_t kCanary = 0x7B7B7Bu;
 
-// A small xorshift stream, so that every run draws the same changes.
-struct Stream {
-    std::uint32_t s = 2463534242u;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    std::int32_t below(std::int32_t n) {
-        return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
-    }
-};
+using teststream::Stream;
 
 // A window of winW x winH pixels with the picture drawn at (ox, oy).
 struct Window {

@@ -31,6 +31,7 @@
 #include "kit/kit.h"
 #include "kit/sound.h"
 #include "kit/steer.h"
+#include "kit/wayland_shm.h"
 #include "kit/window_copy.h"
 #include "kit/window_fit.h"
 #include "kit/window_requests.h"
@@ -437,7 +438,8 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int w = 0;  // the frame's size: the surface's and the texture's
+    WaylandShm* shm = nullptr;  // on Wayland: the picture in shared memory, in place of the renderer
+    int w = 0;                  // the frame's size: the surface's and the texture's
     int h = 0;
     std::uint32_t shownVersion = 0;
     bool stale = true;  // the screen needs drawing whatever the surface holds
@@ -464,6 +466,16 @@ int frameSides(const Window* win) {
     return top + left + bottom + right;
 }
 
+// The window's size in real pixels, the renderer's output or the shared
+// memory's; false when SDL cannot tell or it is empty.
+bool outputSize(const Window* win, int* w, int* h) {
+    if (win->renderer == nullptr) {
+        SDL_GetWindowSizeInPixels(win->window, w, h);
+        return *w > 0 && *h > 0;
+    }
+    return SDL_GetRendererOutputSize(win->renderer, w, h) == 0 && *w > 0 && *h > 0;
+}
+
 // Real pixels per window coordinate: above 1 on a HiDPI display whose
 // driver counts the window in points.
 double pixelRatio(const Window* win) {
@@ -472,7 +484,7 @@ double pixelRatio(const Window* win) {
     int pw = 0;
     int ph = 0;
     SDL_GetWindowSize(win->window, &ww, &wh);
-    if (SDL_GetRendererOutputSize(win->renderer, &pw, &ph) != 0 || ww <= 0 || pw <= 0) return 1.0;
+    if (!outputSize(win, &pw, &ph) || ww <= 0) return 1.0;
     return static_cast<double>(pw) / ww;
 }
 
@@ -547,6 +559,16 @@ bool sizeTexture(Window* win, int w, int h) {
     return true;
 }
 
+// The shared memory presenter for a window on SDL's Wayland driver; nullptr
+// on any other driver or where it cannot be had.
+WaylandShm* openShm(SDL_Window* window) {
+    if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") != 0) return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return openWaylandShm(info.info.wl.display, info.info.wl.surface);
+}
+
 void openWindow(Window* win, int w, int h) {
     win->w = w;
     win->h = h;
@@ -571,11 +593,16 @@ void openWindow(Window* win, int w, int h) {
     // would keep this thread busy for tens of milliseconds, during which a
     // close or a key waits.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
-    if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, 0);
-    if (win->renderer == nullptr) failNow("no renderer");
+    // SDL's Wayland driver has no such surface (its software renderer draws
+    // through GL): there the picture goes to the compositor in shared memory.
+    win->shm = openShm(win->window);
+    if (win->shm == nullptr) {
+        win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
+        if (win->renderer == nullptr) win->renderer = SDL_CreateRenderer(win->window, -1, 0);
+        if (win->renderer == nullptr) failNow("no renderer");
+    }
     win->frame.assign(static_cast<std::size_t>(w) * h, 0);
-    if (!sizeTexture(win, w, h)) failNow("no texture");
+    if (win->shm == nullptr && !sizeTexture(win, w, h)) failNow("no texture");
     fitToDesktop(win);
     SDL_ShowWindow(win->window);
     win->fitUntil = SDL_GetTicks() + kFrameWaitMs;
@@ -627,6 +654,61 @@ void scaleIntoTexture(Window* win, const FitRect& p) {
     SDL_UnlockTexture(win->texture);
 }
 
+// Brings a free shared memory buffer up to date (what it lacks: black bars
+// beside the picture, the picture scaled from the frame's copy) and commits
+// it with the changed parts as damage; with no buffer free, or the last
+// commit not yet shown, the change waits for a later refresh.
+void presentOnShm(Window* win) {
+    // The unused byte is set: a compositor may keep it in its output, where
+    // 0 reads as transparent (weston's screenshots do).
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
+    ShmCanvas c;
+    if (!waylandShmBegin(win->shm, &c)) return;
+    const FitRect r = win->drawn;
+    const FitRect whole{0, 0, c.w, c.h};
+    const PartList& lacks = *c.lacks;
+    for (std::int32_t i = 0; i < (lacks.all != 0 ? 1 : lacks.count); ++i) {
+        const FitRect& p = lacks.all != 0 ? whole : lacks.parts[i];
+        for (int y = p.y; y < p.y + p.h; ++y) {
+            std::uint32_t* row = c.pixels + static_cast<std::size_t>(y) * c.stride;
+            const bool inside = y >= r.y && y < r.y + r.h;
+            const int left = inside ? std::clamp(r.x, p.x, p.x + p.w) : p.x + p.w;
+            const int right = inside ? std::clamp(r.x + r.w, left, p.x + p.w) : p.x + p.w;
+            std::fill(row + p.x, row + left, kOpaque);
+            std::fill(row + right, row + p.x + p.w, kOpaque);
+        }
+        const int x0 = std::max(p.x, r.x);
+        const int y0 = std::max(p.y, r.y);
+        const int x1 = std::min(p.x + p.w, r.x + r.w);
+        const int y1 = std::min(p.y + p.h, r.y + r.h);
+        if (x0 < x1 && y0 < y1)
+            scaleFramePart(win->scale, win->frame.data(), win->w,
+                           FitRect{x0 - r.x, y0 - r.y, x1 - x0, y1 - y0},
+                           c.pixels + static_cast<std::size_t>(y0) * c.stride + x0, c.stride,
+                           PixelOrder::kSwapRedBlue, kOpaque);
+    }
+    waylandShmCommit(win->shm);
+}
+
+// The refresh on shared memory: the changed parts of the frame (the whole
+// window when it needs drawing anew) become what every buffer lacks, then
+// a buffer is presented.
+void showOnShm(Window* win, const RECT* parts, int count, bool moved, int outW, int outH) {
+    if (!sizeWaylandShm(win->shm, outW, outH)) return;
+    const FitRect& r = win->drawn;
+    makeFrameScale(&win->scale, win->w, win->h, r.w, r.h);
+    if (win->stale || moved) {
+        waylandShmChangedAll(win->shm);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const FitRect p = windowPartOf(parts[i], win->w, win->h, r.w, r.h);
+            if (p.w > 0 && p.h > 0) waylandShmChanged(win->shm, FitRect{r.x + p.x, r.y + p.y, p.w, p.h});
+        }
+    }
+    win->stale = false;
+    presentOnShm(win);
+}
+
 // Shows the window surface as it stands. The parts of it changed since the
 // last refresh are copied into the frame's copy under the surface lock;
 // outside it they are scaled into the picture and pushed to the window, so
@@ -641,7 +723,10 @@ void refresh(Window* win) {
     const IMAGE* surface = windowSurface();
     if (surface == nullptr) return;
     const std::uint32_t version = detail::surfaceVersion();
-    if (!win->stale && version == win->shownVersion) return;
+    if (!win->stale && version == win->shownVersion) {
+        if (win->shm != nullptr) presentOnShm(win);  // a change that waited for a free buffer
+        return;
+    }
     constexpr int kMaxParts = 64;
     RECT parts[kMaxParts];
     const int count = copyChangedParts(surface, win->frame.data(), win->w, win->h, PixelOrder::kFrameOrder,
@@ -650,11 +735,15 @@ void refresh(Window* win) {
     if (count == 0 && !win->stale) return;
     int outW = 0;
     int outH = 0;
-    if (SDL_GetRendererOutputSize(win->renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
+    if (!outputSize(win, &outW, &outH)) return;
     const FitRect r = frameRect(win->w, win->h, outW, outH);
     const bool moved =
         r.x != win->drawn.x || r.y != win->drawn.y || r.w != win->drawn.w || r.h != win->drawn.h;
     win->drawn = r;
+    if (win->shm != nullptr) {
+        showOnShm(win, parts, count, moved, outW, outH);
+        return;
+    }
     if (!sizeTexture(win, r.w, r.h)) return;
     makeFrameScale(&win->scale, win->w, win->h, r.w, r.h);
     if (!win->stale && !moved && pushesParts(win, outW, outH)) {

@@ -16,19 +16,72 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pngread  # noqa: E402
-from routes import CELL, DARK_BLUE, first_game, item_free_seed, sparkle_pixels  # noqa: E402
+import sharpscale  # noqa: E402
+from routes import CELL, COLS, DARK_BLUE, ROWS, first_game, item_free_seed, sparkle_pixels  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
+PNG_PIXELS = os.environ['PNG_PIXELS']
 FW, FH = 1180, 840
+MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
 # Lines libdecor prints on its own when it finds no decoration plugin.
 LIBDECOR_NOISE = ('Couldn\'t open plugin directory', 'No plugins found, falling back on no decorations')
 
 
 class Fail(AssertionError):
     pass
+
+
+class Picture:
+    """A PNG's pixels as raw RGB bytes, row by row (decoded by png_pixels:
+    a screenshot of the 2x output is 4 million pixels, which pure Python
+    takes tens of seconds to unfilter on a busy machine)."""
+
+    def __init__(self, path):
+        ppm = path + '.ppm'
+        subprocess.run([PNG_PIXELS, path, ppm], check=True, timeout=60)
+        with open(ppm, 'rb') as f:
+            data = f.read()
+        os.unlink(ppm)
+        magic, w, h, depth, self.data = data.split(maxsplit=4)
+        if magic != b'P6' or depth != b'255':
+            raise Fail('%s: png_pixels wrote no RGB picture' % path)
+        self.w, self.h = int(w), int(h)
+        if len(self.data) != self.w * self.h * 3:
+            raise Fail('%s: png_pixels wrote %d bytes for %dx%d' % (path, len(self.data), self.w, self.h))
+
+    def pixel(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def row(self, y, x=0, n=None):
+        """The bytes of n pixels (to the row's end) from (x, y)."""
+        i = (y * self.w + x) * 3
+        return self.data[i:i + 3 * (self.w - x if n is None else n)]
+
+    def tuple_rows(self):
+        """The rows as lists of (r, g, b), as sharpscale reads a frame."""
+        rows = []
+        for y in range(self.h):
+            row = self.row(y)
+            rows.append(list(zip(row[0::3], row[1::3], row[2::3])))
+        return rows
+
+    def corner(self, colour):
+        """The top-left corner (the least x and the least y) of the pixels
+        of that colour, None when there are none."""
+        want = bytes(colour)
+        xs, ys = [], []
+        for y in range(self.h):
+            row = self.row(y)
+            i = row.find(want)
+            while i >= 0 and i % 3:
+                i = row.find(want, i + 1)
+            if i >= 0:
+                xs.append(i // 3)
+                ys.append(y)
+        return (min(xs), min(ys)) if xs else None
 
 
 def game_lines(text):
@@ -44,9 +97,16 @@ class Weston:
         os.chmod(self.runtime, 0o700)
         self.socket = 'mazechase-test'
         self.env = dict(env or os.environ, XDG_RUNTIME_DIR=self.runtime)
+        # No panel and no animations: the shell's panel, mapped a moment after
+        # the compositor starts, would cover the top of a window mapped before
+        # it, and a fade would tint the first screenshots.
+        config = os.path.join(self.runtime, 'weston.ini')
+        with open(config, 'w') as f:
+            f.write('[shell]\npanel-position=none\nstartup-animation=none\nanimation=none\n'
+                    'close-animation=none\nfocus-animation=none\n')
         args = ['weston', '--backend=%s-backend.so' % backend, '--use-pixman', '--socket=' + self.socket,
-                '--width=%d' % size[0], '--height=%d' % size[1], '--scale=%d' % scale, '--debug', '--no-config',
-                '--idle-time=0']
+                '--width=%d' % size[0], '--height=%d' % size[1], '--scale=%d' % scale, '--debug',
+                '--config=' + config, '--idle-time=0']
         self.log = open(os.path.join(self.runtime, 'weston.log'), 'w')
         self.proc = subprocess.Popen(args, env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.time() + 30
@@ -78,9 +138,12 @@ class Weston:
         return found[0]
 
     def screenshot(self, work):
-        """The output as weston-screenshooter saw it: (width, height, rows)."""
+        """The output as weston-screenshooter saw it, a Picture. With
+        SHOTS=DIR in the environment the last one is kept there as last.png."""
         path = self.screenshot_file(work)
-        picture = pngread.read_png(path)
+        picture = Picture(path)
+        if os.environ.get('SHOTS'):
+            shutil.copy(path, os.path.join(os.environ['SHOTS'], 'last.png'))
         shutil.rmtree(os.path.dirname(path), ignore_errors=True)
         return picture
 
@@ -93,10 +156,6 @@ class Weston:
                 self.proc.kill()
                 self.proc.wait()
         self.log.close()
-
-
-def rows_pixel(rows):
-    return lambda px, py: rows[py][px]
 
 
 def player_share(pixel, place, k, r, c):
@@ -127,42 +186,89 @@ def start_game(env, *args):
                             text=True)
 
 
-def dark_blue_corner(rows, x0=0, y0=0, x1=None, y1=None):
-    """The top-left corner of the dark blue pixels (the player) in rows."""
-    xs, ys = [], []
-    y1 = len(rows) if y1 is None else y1
-    for y in range(y0, y1):
-        row = rows[y]
-        for x in range(x0, len(row) if x1 is None else x1):
-            if row[x] == DARK_BLUE:
-                xs.append(x)
-                ys.append(y)
-    return (min(xs), min(ys)) if xs else None
+POINTER_REACH = 64  # real pixels round the pointer's place that its picture may cover
 
 
-def check_frame(shot, frame, skip, k, what):
-    """The frame is in the screenshot at k times its size, each frame pixel a
-    k x k block of its colour (sparkles aside); returns its place."""
-    w, h, rows = shot
-    fx, fy = dark_blue_corner(frame)
-    got = dark_blue_corner(rows)
+def check_frame(shot, frame, skip, k, what, pointer):
+    """The frame is in the screenshot at k times its size, every frame pixel
+    a k x k block of its colour (sparkles and the pointer's corner aside);
+    returns its place."""
+    fx, fy = frame.corner(DARK_BLUE)
+    got = shot.corner(DARK_BLUE)
     if got is None:
         raise Fail('%s: no player in the screenshot' % what)
     ox, oy = got[0] - k * fx, got[1] - k * fy
-    if ox < 0 or oy < 0 or ox + k * FW > w or oy + k * FH > h:
-        raise Fail('%s: the frame at %d, %d, %dx its size, does not lie on the %dx%d output' % (what, ox, oy, k, w, h))
-    bad = []
-    for y in range(0, FH, 2):
-        for x in range(0, FW, 2):
-            if (x, y) in skip:
+    if ox < 0 or oy < 0 or ox + k * FW > shot.w or oy + k * FH > shot.h:
+        raise Fail('%s: the frame at %d, %d, %dx its size, does not lie on the %dx%d output'
+                   % (what, ox, oy, k, shot.w, shot.h))
+    px, py = pointer
+    skip = set(skip) | {(x, y) for y in range(FH) for x in range(FW)
+                        if abs(ox + k * x - px) < POINTER_REACH and abs(oy + k * y - py) < POINTER_REACH}
+    bad = {}
+    for y in range(FH):
+        source = frame.row(y, 0, FW)
+        want = b''.join(source[i:i + 3] * k for i in range(0, len(source), 3)) if k > 1 else source
+        for j in range(k):
+            row = shot.row(oy + k * y + j, ox, k * FW)
+            if row == want:
                 continue
-            want = frame[y][x]
-            block = {rows[oy + k * y + j][ox + k * x + i] for j in range(k) for i in range(k)}
-            if block != {want}:
-                bad.append((x, y, sorted(block), want))
+            # Only a row with a sparkle or a fault gets here: pixel by pixel.
+            for x in range(FW):
+                block = row[3 * k * x:3 * k * (x + 1)]
+                if (x, y) not in skip and block != want[3 * k * x:3 * k * (x + 1)]:
+                    colours = {tuple(block[i:i + 3]) for i in range(0, len(block), 3)}
+                    bad.setdefault((x, y), (set(), tuple(source[3 * x:3 * x + 3])))[0].update(colours)
+        if len(bad) > 1000:
+            break
     if bad:
-        raise Fail('%s: %d frame pixels differ from mazesim\'s at %dx, first %r' % (what, len(bad), k, bad[:3]))
+        first = [(x, y, sorted(got), want) for (x, y), (got, want) in list(bad.items())[:3]]
+        raise Fail('%s: %s%d frame pixels differ from mazesim\'s at %dx, first %r'
+                   % (what, 'over ' if len(bad) > 1000 else '', len(bad), k, first))
     return ox, oy
+
+
+def frame_rect(aw, ah):
+    """Where the game draws the frame in a client area of aw x ah: the
+    largest rectangle of its aspect, centred, the other side rounded (the
+    kit's frameRect)."""
+    if aw * FH <= ah * FW:
+        w, h = aw, min(max((aw * FH * 2 + FW) // (FW * 2), 1), ah)
+    else:
+        w, h = min(max((ah * FW * 2 + FH) // (FH * 2), 1), aw), ah
+    return (aw - w) // 2, (ah - h) // 2, w, h
+
+
+def check_filled(shot, frame_rows, skip, what, pointer):
+    """The frame fills the output (fullscreen): black bars beside it (the
+    pointer's corner aside), and the maze area is the frame scaled by the
+    sharp filter (sharpscale.py) within its rounding, sparkles aside."""
+    rx, ry, rw, rh = frame_rect(shot.w, shot.h)
+    px, py = pointer
+    for y in range(0, shot.h, 2):
+        row = shot.row(y)
+        if abs(y - py) < POINTER_REACH:
+            row = row[:max(0, px - POINTER_REACH) * 3]
+        bars = row if y < ry or y >= ry + rh else row[:rx * 3] + row[(rx + rw) * 3:]
+        if bars.count(0) != len(bars):
+            raise Fail('%s: row %d is not black beside the picture %r' % (what, y, (rx, ry, rw, rh)))
+    scaled = sharpscale.Scaled(frame_rows, rw, rh)
+    maze = (0, 0, rw * MAZE_W // FW, rh * MAZE_H // FH)
+    bad = sharpscale.differing(lambda x, y: shot.pixel(rx + x, ry + y), scaled, maze, skip, step=3)
+    if bad:
+        raise Fail('%s: %d pixels are not the frame\'s scaled to %dx%d, first %r' % (what, len(bad), rw, rh, bad[:3]))
+    return rx, ry, rw, rh
+
+
+def until(what, deadline, proc, check):
+    """check() until it passes (it raises Fail until then), at most until
+    the deadline or the game's end; its result."""
+    while True:
+        try:
+            return check()
+        except Fail:
+            if time.time() > deadline or proc.poll() is not None:
+                raise
+            time.sleep(0.3)
 
 
 def wait_exit(proc, timeout, what):
@@ -213,63 +319,71 @@ def headless(work, scale):
 def on_x11_backend(work, scale):
     """Weston's X11 backend at the output scale: the game opens on Wayland
     and shows mazechase's first frame at that many real pixels per frame
-    pixel, a typed key moves the player (at scale 1), SIGTERM ends it with 0,
+    pixel, a typed key moves the player, SIGTERM ends it with 0,
     and killing the compositor ends it with one line and status 1."""
     seed, keys = item_free_seed()  # its first key is a move the maze allows
     png, trace = os.path.join(work, 'f.png'), os.path.join(work, 't.jsonl')
     subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace], check=True,
                    timeout=60)
-    _, _, frame = pngread.read_png(png)
+    frame = Picture(png)
+    frame_rows = frame.tuple_rows()
     skip = set(sparkle_pixels(first_game(seed)))
     size = (1300, 950) if scale == 1 else (1200, 880)
     x = XSession(size[0] * scale + 40, size[1] * scale + 40)
+    # Weston draws its pointer into the output (where it last was, even once
+    # the X pointer has left its window): it waits in the output's corner,
+    # and the frame pixels it may cover there are not compared.
+    pointer = (size[0] * scale - 1, size[1] * scale - 1)
     weston = None
     try:
         weston = Weston(work, 'x11', scale, env=x.env, size=size)
         env = weston.client_env()
-        # Weston draws its pointer into the output: put it in the panel's corner.
         output = weston_window(x, size[0] * scale, size[1] * scale)
-        x.xdotool('mousemove', '--window', str(output), '1', '1')
+        x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
         proc = start_game(env, '--seed', str(seed))
         what = 'weston on X, scale %d' % scale
-        # Screenshots until the frame is there: the game's first frame goes
-        # through a software GL, slow on a busy machine.
+        # Screenshots until the frame is there (a busy machine may take a while
+        # to start the game).
         t0 = time.time()
-        deadline = t0 + 120
-        place = None
-        while place is None:
-            try:
-                place = check_frame(weston.screenshot(work), frame, skip, scale, what)
-            except Fail:
-                if time.time() > deadline or proc.poll() is not None:
-                    raise
-                time.sleep(0.5)
+        place = until(what, t0 + 120, proc, lambda: check_frame(weston.screenshot(work), frame, skip, scale, what, pointer))
         print('%s: the first frame at %dx real pixels, equal to mazesim\'s (at %r; shown after %.1f s)'
               % (what, scale, place, time.time() - t0))
 
-        # A key typed into weston's X window reaches the game through weston's seat.
-        # Keys at 1x only: at 2x the software GL that draws the window on a
-        # busy machine can take longer per picture than the robot needs to
-        # catch a player who stays put, so a screenshot may show the slide.
-        if scale == 1:
-            # Weston gives its keyboard to the surface clicked last; then the
-            # pointer goes back to the corner, out of the screenshots.
-            x.xdotool('windowfocus', '--sync', str(output))
-            x.xdotool('mousemove', '--window', str(output), str(place[0] + 200 * scale), str(place[1] + 200 * scale))
-            x.xdotool('click', '1')
-            x.xdotool('mousemove', '--window', str(output), '1', '1')
-            key = keys[0]
-            dx, dy = {'d': (1, 0), 's': (0, 1), 'a': (-1, 0), 'w': (0, -1)}[key]
-            x.xdotool('key', '--delay', '100', key)
-            # Five seconds after the move the robot sets out and soon catches a
-            # player who stays put: the pictures are taken at once and read later
-            # (reading a PNG takes Python seconds).
-            time.sleep(0.8)
-            files = [weston.screenshot_file(work) for _ in range(2)]
-            shares = [player_share(rows_pixel(pngread.read_png(f)[2]), place, scale, dy, dx) for f in files]
-            if max(shares) <= 0.5:
-                raise Fail('%s: typed %s, the player is not in cell %r (%r of it dark blue)' % (what, key, (dy, dx), shares))
-            print('%s: a typed %s moved the player one cell' % (what, key))
+        # Keys typed into weston's X window reach the game through weston's
+        # seat. Weston gives its keyboard to the surface clicked last; then the
+        # pointer goes back to the corner.
+        x.xdotool('windowfocus', '--sync', str(output))
+        x.xdotool('mousemove', '--window', str(output), str(place[0] + 200 * scale), str(place[1] + 200 * scale))
+        x.xdotool('click', '1')
+        x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
+
+        # F11: fullscreen, the frame scaled to fill the output (not a whole
+        # scale) with black bars, all of it drawn anew; F11 again: the window
+        # as it was, every frame pixel k x k real pixels again.
+        x.xdotool('key', 'F11')
+        rect = until(what, time.time() + 60, proc,
+                     lambda: check_filled(weston.screenshot(work), frame_rows, skip, what + ', fullscreen', pointer))
+        print('%s: F11 fills the output: the frame scaled to %r by the sharp filter, black bars beside' % (what, rect))
+        x.xdotool('key', 'F11')
+        place = until(what, time.time() + 60, proc,
+                      lambda: check_frame(weston.screenshot(work), frame, skip, scale, what + ', F11 again', pointer))
+        print('%s: F11 again: the window at %dx real pixels as before (at %r)' % (what, scale, place))
+
+        key = keys[0]
+        dx, dy = {'d': (1, 0), 's': (0, 1), 'a': (-1, 0), 'w': (0, -1)}[key]
+        x.xdotool('key', '--delay', '100', key)
+        # Five seconds after the move the robot sets out and soon catches a
+        # player who stays put: the pictures are taken at once and read later.
+        time.sleep(0.8)
+        files = [weston.screenshot_file(work) for _ in range(2)]
+        # The player is in the new cell and gone from the first (a part that
+        # the refresh left stale would keep it there).
+        shots = [Picture(f) for f in files]
+        shares = [(player_share(p.pixel, place, scale, dy, dx), player_share(p.pixel, place, scale, 0, 0)) for p in shots]
+        if not any(new > 0.5 and old < 0.1 for new, old in shares):
+            raise Fail('%s: typed %s, the player is not in cell %r alone (dark blue there and in the first cell: %r)'
+                       % (what, key, (dy, dx), shares))
+        print('%s: a typed %s moved the player one cell' % (what, key))
 
         proc.send_signal(signal.SIGTERM)
         status, err = wait_exit(proc, 10, 'SIGTERM')
@@ -299,15 +413,10 @@ def on_x11_backend(work, scale):
 
 def main():
     work = sys.argv[1]
-    # The 2x output on weston's X11 backend is drawn by a software GL at four
-    # times the pixels: on a loaded machine its first frame can take minutes,
-    # so it runs only when asked for (an argument of 2, or
-    # MAZECHASE_TEST_HIDPI=1); the seatless start is checked at both scales.
-    asked = [int(a) for a in sys.argv[2:]]
-    for scale in asked or (1, 2):
+    # The scales named as arguments, else both.
+    for scale in [int(a) for a in sys.argv[2:]] or (1, 2):
         headless(work, scale)
-        if scale == 1 or asked or os.environ.get('MAZECHASE_TEST_HIDPI') == '1':
-            on_x11_backend(work, scale)
+        on_x11_backend(work, scale)
     print('wayland_e2e: all passed')
 
 
