@@ -13,9 +13,8 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import cdp  # noqa: E402
-from apngread import read_apng  # noqa: E402
+import cdp
+from apngread import read_apng
 
 MAZESIM = os.environ['MAZESIM']
 GOLDEN = os.path.join(os.environ['TEST_DATA'], 'golden')

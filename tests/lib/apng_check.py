@@ -9,9 +9,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from apngread import read_apng  # noqa: E402
-from pngread import read_png  # noqa: E402
+from apngread import read_apng
+from pngread import read_png
 
 MAZESIM = os.environ['MAZESIM']
 GOLDEN = os.path.join(os.environ['TEST_DATA'], 'golden')

@@ -6,13 +6,11 @@
 import os
 import queue
 import subprocess
-import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from xsession import XSession  # noqa: E402
+from Xlib import X
+from xsession import XSession
 
 PROBE = os.environ['PAD_WINDOW_PROBE']
 W, D, S, A = ord('w'), ord('d'), ord('s'), ord('a')
@@ -26,7 +24,7 @@ class Probe:
         self.keys = []  # (code, time)
         threading.Thread(target=self._read, daemon=True).start()
         self.ready = self._wait('ready', 20)
-        self.win = session.find_window('pad window probe', self.proc.pid)
+        self.win = session.find_window('pad window probe', self.proc.pid, proc=self.proc)
 
     def _read(self):
         for line in self.proc.stdout:

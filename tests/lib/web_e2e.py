@@ -21,11 +21,10 @@ import traceback
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import cdp  # noqa: E402
-import pngread  # noqa: E402
-import sharpscale  # noqa: E402
-from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,  # noqa: E402
+import cdp
+import pngread
+import sharpscale
+from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,
                     item_free_seed, sparkle_pixels)
 
 REPO = os.path.normpath(os.path.join(HERE, '..', '..'))

@@ -8,17 +8,15 @@
 # the X window: the client area is found in the picture, not assumed at (0, 0).
 import os
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
 os.environ.setdefault('MAZECHASE', '')
-sys.path.insert(0, os.path.dirname(__file__))
-import pngread  # noqa: E402
-from play_e2e import check_icon, player_at, wait_for  # noqa: E402
-from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels  # noqa: E402
-from xsession import XSession, count_colour  # noqa: E402
+import pngread
+from play_e2e import check_icon, player_at, window_shows
+from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels
+from xsession import XSession, count_colour
 
 GAME = os.environ['MAZECHASE_EXE']
 PROBE = os.environ['PROBE_EXE']
@@ -328,7 +326,7 @@ def play_to_win(session, tmp, arrows=False):
     proc, win = launch(session, seed, ['--record', 'Z:' + record])
     try:
         client = client_of(session, proc, win, frame)
-        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
+        if not window_shows(client, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('seed %d: the player never showed on the entrance' % seed)
         session.xdotool('windowfocus', '--sync', str(win.id))
         baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
@@ -336,11 +334,11 @@ def play_to_win(session, tmp, arrows=False):
             session.xdotool('key', '--delay', '45', *[ARROWS[k] for k in keys])
         else:
             session.xdotool('type', '--delay', '45', keys)
-        if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+        if not window_shows(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
             save_shot(session, win, 'no-win.png')
             raise AssertionError('seed %d: no win message after %d keys by %s' % (seed, len(keys), how))
         print('seed %d: the %d keys of the item-free route by %s; the win message shows' % (seed, len(keys), how))
-        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
+        if not window_shows(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
                         10):
             raise AssertionError('seed %d: the next game did not begin after the win' % seed)
         print('seed %d: the next game began' % seed)
