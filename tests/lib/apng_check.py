@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 from apngread import read_apng
+from harness import FRAME_H, FRAME_W
 from pngread import read_png
 
 MAZESIM = os.environ['MAZESIM']
@@ -69,7 +70,7 @@ def main():
         fail('the run does not hold two endings: %r' % ends)
 
     w, h, frames, plays = read_apng(full)
-    if (w, h, plays) != (1180, 840, 0):
+    if (w, h, plays) != (FRAME_W, FRAME_H, 0):
         fail('size %dx%d, %d plays' % (w, h, plays))
     total = sum(d for d, _ in frames)
     if not tick_t[-1] <= total <= tick_t[-1] + 2 * 40:

@@ -14,6 +14,7 @@ import time
 
 os.environ.setdefault('MAZECHASE', '')
 import pngread
+from harness import FRAME_H, FRAME_W
 from play_e2e import check_icon, player_at, window_shows
 from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels
 from xsession import XSession, count_colour
@@ -22,7 +23,7 @@ GAME = os.environ['MAZECHASE_EXE']
 PROBE = os.environ['PROBE_EXE']
 MAZESIM = os.environ['MAZESIM']
 WINE = os.environ.get('WINE', '/usr/lib/wine/wine64')
-W, H = 1180, 840
+W, H = FRAME_W, FRAME_H
 CLOSE_LIMIT = 0.500
 
 
