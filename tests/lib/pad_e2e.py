@@ -10,6 +10,7 @@ import threading
 import time
 
 from Xlib import X
+from harness import wait_for
 from xsession import XSession
 
 PROBE = os.environ['PAD_WINDOW_PROBE']
@@ -82,9 +83,7 @@ def plug_in(probe):
     until its first code (the backend opens the pad on its own thread)."""
     probe.do('attach')
     start = probe.do('button down 1')
-    deadline = time.time() + 10
-    while not probe.keys_between(start) and time.time() < deadline:
-        time.sleep(0.02)
+    wait_for(lambda: probe.keys_between(start), 10, poll=0.02)
     probe.do('button down 0')
     if not probe.keys_between(start):
         raise AssertionError('a plugged-in pad was not picked up within 10 s')
@@ -190,9 +189,7 @@ def check_comes_and_goes(session, probe):
         probe.do('attach')
         probe.do('detach')
     typed.join()
-    deadline = time.time() + 10
-    while len(probe.keys_between(start)) < 20 and time.time() < deadline:
-        time.sleep(0.05)
+    wait_for(lambda: len(probe.keys_between(start)) >= 20, 10)
     gap = probe.do('gap')
     codes = [c for c, _t in probe.keys_between(start)]
     if codes != [W, S] * 10:

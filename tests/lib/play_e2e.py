@@ -3,7 +3,6 @@
 # The item-free route (routes.py) is typed with xdotool.
 import os
 import subprocess
-import time
 
 from harness import wait_for
 from xsession import XSession, count_colour
@@ -37,11 +36,7 @@ def start_game(session, seed):
 
 def check_icon(session, win):
     """The window's icon is the player's sprite: dark blue body, white eyes."""
-    deadline = time.time() + 5
-    icon = None
-    while icon is None and time.time() < deadline:
-        icon = session.icon(win)
-        time.sleep(0.05)
+    icon = wait_for(lambda: session.icon(win), 5)
     if icon is None:
         raise AssertionError('the window has no icon')
     w, h, argb = icon

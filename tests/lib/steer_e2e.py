@@ -11,6 +11,7 @@ import time
 
 from Xlib import X
 from fit_e2e import Screen
+from harness import wait_for
 from play_e2e import close_game, player_at, start_game, window_shows
 from routes import COLS, ROWS, WIN_BOX, YELLOW, item_free_seed
 from xsession import count_colour
@@ -27,9 +28,7 @@ class Probe:
             self.proc = subprocess.Popen([PROBE], env=screen.x.env, stdout=out, stderr=subprocess.PIPE, text=True)
         screen.procs.append(self.proc)
         self.win = screen.x.find_window('kit window probe', self.proc.pid, proc=self.proc)
-        deadline = time.time() + 20
-        while 'ready' not in self.text() and time.time() < deadline:
-            time.sleep(0.05)
+        wait_for(lambda: 'ready' in self.text(), 20)
         screen.x.xdotool('windowfocus', '--sync', str(self.win.id))
 
     def text(self):
@@ -44,9 +43,7 @@ class Probe:
         want_count have come, then a little longer for any extra)."""
         before = len(self.codes())
         self.screen.x.xdotool('key', '--delay', '60', *keys)
-        deadline = time.time() + 10
-        while len(self.codes()) - before < (want_count or 1) and time.time() < deadline:
-            time.sleep(0.02)
+        wait_for(lambda: len(self.codes()) - before >= (want_count or 1), 10, poll=0.02)
         time.sleep(0.3)
         return self.codes()[before:]
 
