@@ -69,10 +69,16 @@ class Screen:
             win = self.x.find_window(title, proc.pid, proc=proc)
         except RuntimeError:
             status = proc.poll()
+            seen = ''
             if status is None:
+                seen = '\n' + self.x.describe(proc.pid)
+                if os.environ.get('MAZECHASE_TEST_STACKS'):
+                    seen += '\n' + subprocess.run(['gdb', '-batch', '-p', str(proc.pid), '-ex', 'thread apply all bt'],
+                                                   capture_output=True, text=True, timeout=120).stdout
                 proc.kill()
-            raise Fail('%s %s: no window (%s): %s' % (os.path.basename(prog), ' '.join(args),
-                        'running' if status is None else 'exit status %d' % status, proc.communicate()[1].strip()))
+            raise Fail('%s %s: no window (%s): %s%s' % (os.path.basename(prog), ' '.join(args),
+                        'running' if status is None else 'exit status %d' % status, proc.communicate()[1].strip(),
+                        seen))
         return proc, win
 
     def workarea(self):

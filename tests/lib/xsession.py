@@ -81,6 +81,20 @@ class XSession:
         wait_for(lambda: self.wm.poll() is not None or root.get_full_property(check, Xatom.WINDOW) is not None, 20)
         if self.wm.poll() is not None or root.get_full_property(check, Xatom.WINDOW) is None:
             raise Fail('openbox did not start')
+        # openbox names itself before it manages windows, and a map asked for
+        # in between can be lost: that window stays unmapped for good, its
+        # program waiting for the map. openbox is ready once it has mapped a
+        # window of ours; one it lost is replaced by another.
+        def mapped_probe():
+            probe = root.create_window(0, 0, 16, 16, 0, self.dpy.screen().root_depth)
+            probe.map()
+            self.dpy.flush()
+            shown = wait_for(lambda: probe.get_attributes().map_state == X.IsViewable, 1, poll=0.02)
+            probe.destroy()
+            self.dpy.sync()
+            return shown
+        if not wait_for(mapped_probe, 20, poll=0):
+            raise Fail('openbox mapped no window within 20 s')
 
     def close(self):
         if self.wm is not None:
@@ -105,6 +119,41 @@ class XSession:
             raise RuntimeError('no window named %r%s' % (
                 title, '' if proc is None or proc.poll() is None else ' (exit status %d)' % proc.returncode))
         return found
+
+    def describe(self, pid):
+        """What a test that found no window reports: the named windows on the
+        server (name, _NET_WM_PID, map state, size, two levels deep) and
+        where each thread of process pid is (state and kernel wait)."""
+        lines = []
+        pid_atom = self.dpy.intern_atom('_NET_WM_PID')
+
+        def walk(win, depth):
+            try:
+                children = win.query_tree().children
+            except Exception:
+                return
+            for child in children:
+                try:
+                    prop = child.get_full_property(pid_atom, Xatom.CARDINAL)
+                    g, a = child.get_geometry(), child.get_attributes()
+                    if prop or child.get_wm_name():
+                        lines.append('%swindow %#x %r pid %s map state %d %dx%d' % (
+                            '  ' * depth, child.id, child.get_wm_name(), prop.value[0] if prop else None,
+                            a.map_state, g.width, g.height))
+                except Exception:
+                    continue
+                if depth < 1:
+                    walk(child, depth + 1)
+        walk(self.dpy.screen().root, 0)
+        try:
+            for tid in sorted(os.listdir('/proc/%d/task' % pid), key=int):
+                base = '/proc/%d/task/%s/' % (pid, tid)
+                with open(base + 'comm') as f, open(base + 'stat') as g, open(base + 'wchan') as h:
+                    lines.append('thread %s %s: state %s, waiting in %s' % (
+                        tid, f.read().strip(), g.read().rsplit(')', 1)[1].split()[0], h.read().strip() or '-'))
+        except OSError as e:
+            lines.append('process %d: %s' % (pid, e))
+        return '\n'.join(lines)
 
     def _search(self, win, title, pid):
         try:
