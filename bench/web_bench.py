@@ -10,14 +10,11 @@
 # square every 30 ms.
 import os
 import statistics
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'lib'))
-import cdp  # noqa: E402
-from web_e2e import serve  # noqa: E402
+import cdp
+from web_e2e import serve
 
 LOADS = 7        # page loads of each; the median is reported
 CPU_S = 8.0      # how long the browser's CPU is counted for each page

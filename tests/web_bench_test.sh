@@ -8,7 +8,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-/usr/bin/python3 - "$here/../bench" <<'PY'
+PYTHONPATH="$here/lib" /usr/bin/python3 - "$here/../bench" <<'PY'
 import os
 import sys
 import tempfile

@@ -109,10 +109,13 @@ if [[ -x "$game" ]]; then
         sleep 0.05
     done
     ((lit > 10000)) || fail "the game's window is black ($lit lit pixels)"
+    # The frame opens at 1x and can be resized down to a quarter.
+    read -r fw fh < <(PYTHONPATH="$here/lib" /usr/bin/python3 -c 'from harness import FRAME_W, FRAME_H; print(FRAME_W, FRAME_H)')
     geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
-    [[ "$geometry" == *"1180x840"* ]] || fail "the game's window is not 1180 x 840: $geometry"
+    [[ "$geometry" == *"${fw}x${fh}"* ]] || fail "the game's window is not $fw x $fh: $geometry"
     sizes=$($xwin sizes "$wid")
-    [[ "$sizes" == "295 210 0 0" ]] || fail "the game's window: min and max sizes $sizes, wanted 295 210 and none"
+    quarter="$((fw / 4)) $((fh / 4))"
+    [[ "$sizes" == "$quarter 0 0" ]] || fail "the game's window: min and max sizes $sizes, wanted $quarter and none"
     echo "game: $lit lit pixels, $geometry"
     close_and_check game
     for n in 1 2 3; do

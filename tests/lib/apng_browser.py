@@ -13,9 +13,9 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import cdp  # noqa: E402
-from apngread import read_apng  # noqa: E402
+import cdp
+from harness import FRAME_H, FRAME_W
+from apngread import read_apng
 
 MAZESIM = os.environ['MAZESIM']
 GOLDEN = os.path.join(os.environ['TEST_DATA'], 'golden')
@@ -74,7 +74,7 @@ def main():
                     '<script>function paint() { requestAnimationFrame(paint); } paint();</script></body></html>')
         page.goto(base + '/view.html')
         if not page.wait_for('document.images.length == 1 && document.images[0].complete && '
-                             'document.images[0].naturalWidth == 1180', 20):
+                             'document.images[0].naturalWidth == %d' % FRAME_W, 20):
             fail('Chromium did not load the animation')
         shots = [os.path.join(work, 'look%d.png' % i) for i in range(2)]
         page.screenshot(shots[0])
@@ -91,16 +91,16 @@ def main():
             await decoder.completed;
             const out = {count: track.frameCount, frames: {}};
             const c = document.createElement('canvas');
-            c.width = 1180; c.height = 840;
+            c.width = %d; c.height = %d;
             const ctx = c.getContext('2d');
             for (const i of %s) {
                 const {image} = await decoder.decode({frameIndex: i});
                 ctx.drawImage(image, 0, 0);
-                out.frames[i] = [Math.round(image.duration / 1000), digest(ctx, 1180, 840)];
+                out.frames[i] = [Math.round(image.duration / 1000), digest(ctx, c.width, c.height)];
                 image.close();
             }
             return out;
-        })()''' % picked, timeout=60)
+        })()''' % (FRAME_W, FRAME_H, picked), timeout=60)
         if got['count'] != len(frames):
             fail('Chromium finds %d frames, the file holds %d' % (got['count'], len(frames)))
         for i in picked:

@@ -9,9 +9,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from apngread import read_apng  # noqa: E402
-from pngread import read_png  # noqa: E402
+from apngread import read_apng
+from harness import FRAME_H, FRAME_W
+from pngread import read_png
 
 MAZESIM = os.environ['MAZESIM']
 GOLDEN = os.path.join(os.environ['TEST_DATA'], 'golden')
@@ -70,7 +70,7 @@ def main():
         fail('the run does not hold two endings: %r' % ends)
 
     w, h, frames, plays = read_apng(full)
-    if (w, h, plays) != (1180, 840, 0):
+    if (w, h, plays) != (FRAME_W, FRAME_H, 0):
         fail('size %dx%d, %d plays' % (w, h, plays))
     total = sum(d for d, _ in frames)
     if not tick_t[-1] <= total <= tick_t[-1] + 2 * 40:

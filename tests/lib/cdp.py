@@ -13,6 +13,8 @@ import tempfile
 import threading
 import time
 
+from harness import wait_for
+
 CHROMIUM = os.environ.get('CHROMIUM', '/usr/bin/chromium')
 
 
@@ -211,14 +213,9 @@ class Page:
         return r['result'].get('value')
 
     def wait_for(self, expression, timeout, poll=0.02):
-        """Polls expression until it is truthy; its value, or None at the timeout."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = self.eval(expression)
-            if value:
-                return value
-            time.sleep(poll)
-        return None
+        """Polls expression until it is truthy; its value, or None at the
+        timeout (harness.wait_for's, with its patience)."""
+        return wait_for(lambda: self.eval(expression), timeout, poll=poll) or None
 
     def type_char(self, ch):
         """One typed character, as a keyboard gives it: keydown with its text

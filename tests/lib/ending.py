@@ -3,10 +3,13 @@
 # A process that must end within a limit is timed from the act that ends it to
 # its exit. On a loaded machine the time also holds waits that are not the
 # program's: its main thread, the X server and this test runnable but without
-# a CPU. Linux counts those waits per thread (/proc/PID/schedstat). A miss that
-# those waits explain is measured again, on a fresh run; a miss they do not
-# explain fails at once. Only a time within the limit passes: the waits never
-# excuse a slow end.
+# a CPU. Linux counts those waits per thread (/proc/PID/schedstat). Ending
+# itself takes time the program cannot shorten: every thread of it must be
+# scheduled once to die and its memory be given back; a twin of it killed
+# outright in the same run (killed_end) measures that floor. A miss that
+# those waits and that floor explain is measured again, on a fresh run; a
+# miss they do not explain fails at once. Only a time within the limit
+# passes: the waits and the floor never excuse a slow end.
 import os
 import signal
 import threading
@@ -30,12 +33,25 @@ def cpu_wait_ns(pid, tid=None):
         return None
 
 
-def end_within(proc, act, limit, what, others=()):
+def killed_end(proc):
+    """Seconds proc takes to end once sent SIGKILL (it is reaped): the floor
+    of any end of a process like it on this machine at this moment."""
+    t0 = time.monotonic()
+    proc.kill()
+    os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
+    took = time.monotonic() - t0
+    proc.wait()
+    return took
+
+
+def end_within(proc, act, limit, what, others=(), floor=None):
     """Calls act() (which must make proc end; None when it is ending already), waits for proc to end and
     returns (exit status, seconds taken). Raises AssertionError when proc ran
     on for 5 s (killed), and when it took over limit: Starved if the CPU waits
     of proc's main thread, of the processes others and of this thread over
-    that time account for the excess."""
+    that time, with floor() (when given, called only after a miss: the
+    seconds a twin of proc takes to end when killed, as killed_end measures
+    it), account for the excess."""
     me = threading.get_native_id()
     threads = [(proc.pid, None), (os.getpid(), me)] + [(pid, None) for pid in others]
     before = [cpu_wait_ns(pid, tid) for pid, tid in threads]
@@ -57,8 +73,12 @@ def end_within(proc, act, limit, what, others=()):
         raise AssertionError('%s: still running 5 s later (killed)' % what)
     if took > limit:
         waited = sum(a - b for a, b in zip(after, before) if a is not None and b is not None) / 1e9
-        message = '%s: took %.0f ms to end (%.0f ms of it waiting for a CPU)' % (what, took * 1000, waited * 1000)
-        raise (Starved if took - waited <= limit else AssertionError)(message)
+        message = '%s: took %.0f ms to end (%.0f ms of it waiting for a CPU' % (what, took * 1000, waited * 1000)
+        base = 0.0
+        if floor is not None:
+            base = floor()
+            message += '; a twin killed outright took %.0f ms to end' % (base * 1000)
+        raise (Starved if took - waited - base <= limit else AssertionError)(message + ')')
     return status, took
 
 

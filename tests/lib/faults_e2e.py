@@ -7,16 +7,14 @@
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from ending import end_within, measured  # noqa: E402
-from xsession import XSession, count_colour  # noqa: E402
-from play_e2e import (MAZECHASE, YELLOW, first_game, player_at, route, route_to, start_game,  # noqa: E402
-                      until_lost, until_won, wait_for)
+from ending import end_within, measured
+from xsession import XSession, count_colour
+from play_e2e import (MAZECHASE, YELLOW, first_game, player_at, route, route_to, start_game,
+                      until_lost, until_won, window_shows)
 
 LIMIT = 0.100
 BANNER_BOX = (340, 370, 460, 406)  # the banner's first line, "获得宝剑！"
@@ -64,7 +62,7 @@ def during_teleport(session):
     seed, keys, (r, c) = find_item_route('blackHoles', 'ds')
     proc, win = start_game(session, seed)
     session.xdotool('type', '--delay', '45', keys)
-    if not wait_for(session, win, lambda raw: player_at(raw, r, c), 30):
+    if not window_shows(session, win, lambda raw: player_at(raw, r, c), 30):
         raise AssertionError('seed %d: the player never reached the black hole at %d,%d' % (seed, r, c))
     close_now(session, proc, win, 'teleport pause')
 
@@ -74,7 +72,7 @@ def during_banner(session):
     proc, win = start_game(session, seed)
     base = count_colour(session.grab_raw(win), YELLOW, BANNER_BOX)
     session.xdotool('type', '--delay', '45', keys)
-    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, BANNER_BOX) > base + 60, 30):
+    if not window_shows(session, win, lambda raw: count_colour(raw, YELLOW, BANNER_BOX) > base + 60, 30):
         raise AssertionError('seed %d: no sword banner' % seed)
     close_now(session, proc, win, 'sword banner')
 
@@ -114,8 +112,8 @@ def without_fonts(session):
         env = dict(session.env, FONTCONFIG_FILE=conf, FONTCONFIG_PATH=tmp)
         proc = subprocess.Popen([MAZECHASE, '--seed', '1'], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
-        win = session.find_window('mazechase', proc.pid)
-        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+        win = session.find_window('mazechase', proc.pid, proc=proc)
+        if not window_shows(session, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('no fonts: the game did not draw its first frame')
         time.sleep(0.3)
         if proc.poll() is not None:

@@ -9,23 +9,19 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X, Xatom  # noqa: E402
+from Xlib import X, Xatom
 
-import pngread  # noqa: E402
-import sharpscale  # noqa: E402
-from routes import CELL, COLS, DARK_BLUE, DARK_RED, ROWS, item_free_seed, sparkle_pixels  # noqa: E402
-from xsession import XSession  # noqa: E402
+import pngread
+import sharpscale
+from routes import CELL, COLS, DARK_BLUE, DARK_RED, ROWS, item_free_seed, sparkle_pixels
+from harness import FRAME_H, FRAME_W, Fail, patience, wait_for
+from xsession import XSession
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
 PROBE = os.environ.get('KIT_WINDOW_PROBE', '')
-FW, FH = 1180, 840
+FW, FH = FRAME_W, FRAME_H
 MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
-
-
-class Fail(AssertionError):
-    pass
 
 
 def frame_rect(aw, ah):
@@ -50,20 +46,12 @@ def start_size(aw, ah, asked=0):
 
 
 class Screen:
-    """An Xvfb of width x height with openbox running on it."""
+    """An Xvfb of width x height with openbox running on it, and the
+    programs started on it."""
 
     def __init__(self, width, height):
         self.width, self.height = width, height
-        self.x = XSession(width, height)
-        self.wm = subprocess.Popen(['openbox', '--sm-disable'], env=self.x.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        root = self.x.dpy.screen().root
-        check = self.x.dpy.intern_atom('_NET_SUPPORTING_WM_CHECK')
-        deadline = time.time() + 20
-        while root.get_full_property(check, Xatom.WINDOW) is None:
-            if time.time() > deadline or self.wm.poll() is not None:
-                raise Fail('openbox did not start')
-            time.sleep(0.05)
+        self.x = XSession(width, height, wm=True)
         self.procs = []
 
     def close(self):
@@ -71,8 +59,6 @@ class Screen:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        self.wm.terminate()
-        self.wm.wait(timeout=10)
         self.x.close()
 
     def start(self, prog, *args, title='mazechase'):
@@ -80,13 +66,19 @@ class Screen:
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
         try:
-            win = self.x.find_window(title, proc.pid)
+            win = self.x.find_window(title, proc.pid, proc=proc)
         except RuntimeError:
             status = proc.poll()
+            seen = ''
             if status is None:
+                seen = '\n' + self.x.describe(proc.pid)
+                if os.environ.get('MAZECHASE_TEST_STACKS'):
+                    seen += '\n' + subprocess.run(['gdb', '-batch', '-p', str(proc.pid), '-ex', 'thread apply all bt'],
+                                                   capture_output=True, text=True, timeout=120).stdout
                 proc.kill()
-            raise Fail('%s %s: no window (%s): %s' % (os.path.basename(prog), ' '.join(args),
-                        'running' if status is None else 'exit status %d' % status, proc.communicate()[1].strip()))
+            raise Fail('%s %s: no window (%s): %s%s' % (os.path.basename(prog), ' '.join(args),
+                        'running' if status is None else 'exit status %d' % status, proc.communicate()[1].strip(),
+                        seen))
         return proc, win
 
     def workarea(self):
@@ -109,16 +101,20 @@ class Screen:
     def settle(self, win, want=None, timeout=10.0):
         """Waits until the geometry stays the same for 0.3 s (and equals want
         when given); returns it."""
-        deadline = time.time() + timeout
-        last, since = None, time.time()
-        while time.time() < deadline:
+        last, since = None, time.monotonic()
+
+        def settled():
+            nonlocal last, since
             g = self.geometry(win)
             if g != last:
-                last, since = g, time.time()
-            elif time.time() - since > 0.3 and (want is None or want(g)):
+                last, since = g, time.monotonic()
+            elif time.monotonic() - since > 0.3 and (want is None or want(g)):
                 return g
-            time.sleep(0.05)
-        raise Fail('the window did not settle: %r' % (last,))
+            return None
+        found = wait_for(settled, timeout)
+        if found is None:
+            raise Fail('the window did not settle: %r' % (last,))
+        return found
 
     def grab(self, win):
         """(width, height, stride, BGRX bytes) of the client area."""
@@ -217,19 +213,10 @@ def check_blocks(raw, k, rows, skip, what):
         raise Fail('%s: %d frame pixels differ from mazesim\'s, first %r' % (what, len(differ), differ[:5]))
 
 
-def wait_for(test, timeout, what):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if test():
-            return
-        time.sleep(0.05)
-    raise Fail(what)
-
-
 def close(screen, proc, win):
     screen.x.delete_window(win)
     try:
-        status = proc.wait(timeout=5)
+        status = proc.wait(timeout=patience(5))
     except subprocess.TimeoutExpired:
         raise Fail('the window did not close')
     if status != 0:

@@ -16,11 +16,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from ending import end_within, measured  # noqa: E402
-from xsession import XSession  # noqa: E402
-from faults_e2e import wait_exact  # noqa: E402
-from play_e2e import MAZECHASE, start_game  # noqa: E402
+from ending import end_within, killed_end, measured
+from xsession import XSession
+from faults_e2e import wait_exact
+from play_e2e import MAZECHASE, start_game
 
 LIMIT = 0.100
 SKIP = 77
@@ -52,7 +51,7 @@ def display_dies_once(run, sig):
         # game has LIMIT to notice and end.
         session.server.send_signal(sig)
         session.server.wait(timeout=20)
-        status, took = end_within(proc, None, LIMIT, what)
+        status, took = end_within(proc, None, LIMIT, what, floor=lambda: twin_killed_end(run))
         line = one_line(proc, what)
         if status != 1:
             raise AssertionError('%s: exit status %d (%r)' % (what, status, line))
@@ -60,6 +59,17 @@ def display_dies_once(run, sig):
             raise AssertionError('%s: the line does not say the display %s was lost: %r'
                                  % (what, session.name, line))
         print('%s: status 1 in %.1f ms, %r' % (what, took * 1000, line))
+    finally:
+        session.close()
+
+
+def twin_killed_end(run):
+    """Seconds a game like the one of run, on a server of its own, takes to
+    end when killed outright: what ending costs on this machine just now."""
+    session = XSession()
+    try:
+        proc, _win = start_game(session, 1 + run)
+        return killed_end(proc)
     finally:
         session.close()
 
@@ -100,19 +110,8 @@ def bare_server_starts(runs=30):
     leaves, the game's own start-up connections included; a start must still
     find the display every time. Nothing else may stay connected here, so the
     test looks at the process, not at the window."""
-    r, w = os.pipe()
-    server = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b''
-    while not number.endswith(b'\n'):
-        chunk = os.read(r, 16)
-        if not chunk:
-            raise AssertionError('Xvfb did not start')
-        number += chunk
-    os.close(r)
-    env = dict(os.environ, DISPLAY=':' + number.decode().strip(), SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy')
-    env.pop('XAUTHORITY', None)
+    bare = XSession(connect=False)
+    env = bare.env
     try:
         for run in range(runs):
             proc = subprocess.Popen([MAZECHASE, '--seed', str(run)], env=env, stdout=subprocess.DEVNULL,
@@ -134,8 +133,7 @@ def bare_server_starts(runs=30):
                                  % (run + 1, proc.returncode, proc.stderr.read().decode(errors='replace')))
         print('%d starts on a bare X server: every one found its display' % runs)
     finally:
-        server.terminate()
-        server.wait(timeout=10)
+        bare.close()
 
 
 def window_destroyed():
@@ -148,7 +146,7 @@ def window_destroyed():
         try:
             proc = subprocess.Popen([MAZECHASE, '--seed', '5'] + args, env=session.env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            win = session.find_window('mazechase', proc.pid)
+            win = session.find_window('mazechase', proc.pid, proc=proc)
             session.xdotool('type', '--delay', '1', 'd')
             time.sleep(0.3)
             session.xdotool('windowclose', str(win.id))
@@ -180,7 +178,7 @@ def few_descriptors():
             print('ulimit -n %d: status 1, %r' % (limit, line))
         proc = subprocess.Popen(['bash', '-c', 'ulimit -n 64 && exec "$@"', 'limit', MAZECHASE, '--seed', '1'],
                                 env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        session.find_window('mazechase', proc.pid)
+        session.find_window('mazechase', proc.pid, proc=proc)
         proc.terminate()
         if wait_exact(proc) != 0:
             raise AssertionError('ulimit -n 64: the game did not run')

@@ -6,13 +6,12 @@
 import os
 import queue
 import subprocess
-import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from xsession import XSession  # noqa: E402
+from Xlib import X
+from harness import wait_for
+from xsession import XSession
 
 PROBE = os.environ['PAD_WINDOW_PROBE']
 W, D, S, A = ord('w'), ord('d'), ord('s'), ord('a')
@@ -26,7 +25,7 @@ class Probe:
         self.keys = []  # (code, time)
         threading.Thread(target=self._read, daemon=True).start()
         self.ready = self._wait('ready', 20)
-        self.win = session.find_window('pad window probe', self.proc.pid)
+        self.win = session.find_window('pad window probe', self.proc.pid, proc=self.proc)
 
     def _read(self):
         for line in self.proc.stdout:
@@ -84,9 +83,7 @@ def plug_in(probe):
     until its first code (the backend opens the pad on its own thread)."""
     probe.do('attach')
     start = probe.do('button down 1')
-    deadline = time.time() + 10
-    while not probe.keys_between(start) and time.time() < deadline:
-        time.sleep(0.02)
+    wait_for(lambda: probe.keys_between(start), 10, poll=0.02)
     probe.do('button down 0')
     if not probe.keys_between(start):
         raise AssertionError('a plugged-in pad was not picked up within 10 s')
@@ -192,9 +189,7 @@ def check_comes_and_goes(session, probe):
         probe.do('attach')
         probe.do('detach')
     typed.join()
-    deadline = time.time() + 10
-    while len(probe.keys_between(start)) < 20 and time.time() < deadline:
-        time.sleep(0.05)
+    wait_for(lambda: len(probe.keys_between(start)) >= 20, 10)
     gap = probe.do('gap')
     codes = [c for c, _t in probe.keys_between(start)]
     if codes != [W, S] * 10:

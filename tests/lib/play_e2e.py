@@ -3,26 +3,21 @@
 # The item-free route (routes.py) is typed with xdotool.
 import os
 import subprocess
-import sys
-import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XSession, count_colour  # noqa: E402
+from harness import wait_for
+from xsession import XSession, count_colour
 # faults_e2e takes route and route_to from here too.
-from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW,  # noqa: E402,F401
+from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW,  # noqa: F401
                     first_game, item_free_seed, route, route_to)
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
 
 
-def wait_for(session, win, test, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if test(session.grab_raw(win)):
-            return True
-        time.sleep(0.005)
-    return False
+def window_shows(session, win, test, timeout):
+    """Whether test(the window's grab_raw picture) comes true within timeout
+    (harness.wait_for's patience)."""
+    return bool(wait_for(lambda: test(session.grab_raw(win)), timeout, poll=0.005))
 
 
 def player_at(raw, r, c):
@@ -32,20 +27,16 @@ def player_at(raw, r, c):
 def start_game(session, seed):
     proc = subprocess.Popen([MAZECHASE, '--seed', str(seed)], env=session.env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    win = session.find_window('mazechase', proc.pid)
+    win = session.find_window('mazechase', proc.pid, proc=proc)
     session.xdotool('windowfocus', '--sync', str(win.id))
-    if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+    if not window_shows(session, win, lambda raw: player_at(raw, 0, 0), 10):
         raise AssertionError('the first frame never showed the player on the entrance')
     return proc, win
 
 
 def check_icon(session, win):
     """The window's icon is the player's sprite: dark blue body, white eyes."""
-    deadline = time.time() + 5
-    icon = None
-    while icon is None and time.time() < deadline:
-        icon = session.icon(win)
-        time.sleep(0.05)
+    icon = wait_for(lambda: session.icon(win), 5)
     if icon is None:
         raise AssertionError('the window has no icon')
     w, h, argb = icon
@@ -71,7 +62,7 @@ def until_won(session):
     proc, win = start_game(session, seed)
     baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
     session.xdotool('type', '--delay', '45', keys)
-    if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+    if not window_shows(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('seed %d: no win message after typing %d keys' % (seed, len(keys)))
     return seed, proc, win
 
@@ -85,7 +76,7 @@ def until_lost(session, seed=3):
     baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
     session.xdotool('type', 'd' if not walls & 2 else 's')
     # Five seconds to the release, then the robot walks over.
-    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+    if not window_shows(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
         raise AssertionError('seed %d: no lose message' % seed)
     return proc, win, baseline
 
@@ -94,7 +85,7 @@ def play_to_win(session):
     seed, proc, win = until_won(session)
     check_icon(session, win)
     # The flash ends and the next game starts with the player back on the entrance.
-    if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1), 10):
+    if not window_shows(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1), 10):
         raise AssertionError('seed %d: the next game did not begin after the win' % seed)
     close_game(session, proc, win)
     print('won seed %d' % seed)
@@ -103,7 +94,7 @@ def play_to_win(session):
 def play_to_lose(session):
     seed = 3
     proc, win, baseline = until_lost(session, seed)
-    if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
+    if not window_shows(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10
                     and player_at(raw, 0, 0), 10):
         raise AssertionError('seed %d: the next game did not begin after the loss' % seed)
     close_game(session, proc, win)

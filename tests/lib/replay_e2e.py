@@ -6,15 +6,13 @@
 import json
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from play_e2e import wait_for, player_at  # noqa: E402
-from pngread import read_png  # noqa: E402
-from routes import COLS, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game, route_to  # noqa: E402
-from xsession import XSession, count_colour  # noqa: E402
+from play_e2e import window_shows, player_at
+from pngread import read_png
+from routes import COLS, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game, route_to
+from xsession import XSession, count_colour
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
@@ -88,9 +86,9 @@ def main():
         start = time.monotonic()
         proc = subprocess.Popen([MAZECHASE, '--seed', str(seed), '--scale', '1', '--record', record],
                                 env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        win = session.find_window('mazechase', proc.pid)
+        win = session.find_window('mazechase', proc.pid, proc=proc)
         session.xdotool('windowfocus', '--sync', str(win.id))
-        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+        if not window_shows(session, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('the first frame never showed the player on the entrance')
         grabs = []
         time.sleep(0.7)
@@ -99,9 +97,9 @@ def main():
         # A win along a route through a sword (its banner), its flash, the next game.
         baseline = count_colour(session.grab_raw(win), YELLOW, WIN_BOX)
         session.xdotool('type', '--delay', '45', keys)
-        if not wait_for(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+        if not window_shows(session, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
             raise AssertionError('seed %d: no win message' % seed)
-        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
+        if not window_shows(session, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
                         10):
             raise AssertionError('the next game did not begin after the win')
         time.sleep(0.5)
@@ -117,9 +115,9 @@ def main():
         session.xdotool('type', '--delay', '45', hole)
         # The player leaves the entrance (through the hole) and is back on it
         # only when the next game begins, after the catch and its flash.
-        if not wait_for(session, win, lambda raw: not player_at(raw, 0, 0), 10):
+        if not window_shows(session, win, lambda raw: not player_at(raw, 0, 0), 10):
             raise AssertionError('the player never left the entrance of the second maze')
-        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0) and
+        if not window_shows(session, win, lambda raw: player_at(raw, 0, 0) and
                         count_colour(raw, DARK_RED, LOSE_BOX) <= baseline + 10, 120):
             raise AssertionError('the second game did not end')
         time.sleep(0.5)
@@ -158,8 +156,8 @@ def main():
         start = time.monotonic()
         proc = subprocess.Popen([MAZECHASE, '--scale', '1', '--replay', record], env=session.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        win = session.find_window('mazechase', proc.pid)
-        if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+        win = session.find_window('mazechase', proc.pid, proc=proc)
+        if not window_shows(session, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('the replay never showed the player on the entrance')
         time.sleep(0.7)
         replay_grabs = []

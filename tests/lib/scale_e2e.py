@@ -10,10 +10,9 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import pngread  # noqa: E402
-import sharpscale  # noqa: E402
-from fit_e2e import Fail, Screen, pixel, wait_for  # noqa: E402
+import pngread
+import sharpscale
+from fit_e2e import Fail, Screen, pixel, wait_for
 
 PROBE = os.environ['KIT_WINDOW_PROBE']
 PW, PH = 320, 240

@@ -17,7 +17,6 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
 
 MAZESIM = os.environ['MAZESIM']
 MAZECHASE = os.environ.get('MAZECHASE', '')
@@ -196,13 +195,13 @@ MOVES = 'ds'
 
 
 def start(session, env, args=()):
-    from play_e2e import player_at, wait_for  # noqa: E402
+    from play_e2e import player_at, window_shows
     began = time.time()
     proc = subprocess.Popen([MAZECHASE, '--seed', str(SEED)] + list(args), env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
-    win = session.find_window('mazechase', proc.pid)
+    win = session.find_window('mazechase', proc.pid, proc=proc)
     session.xdotool('windowfocus', '--sync', str(win.id))
-    if not wait_for(session, win, lambda raw: player_at(raw, 0, 0), 10):
+    if not window_shows(session, win, lambda raw: player_at(raw, 0, 0), 10):
         raise AssertionError('the first frame never showed the player on the entrance')
     # A move within 200 ms of the game's clock 0 counts as a quick second
     # move (a burst of speed); mazesim's first key comes at 400 ms.
@@ -211,7 +210,7 @@ def start(session, env, args=()):
 
 
 def window_run(session, tmp, name, args=(), mute_key_after=None):
-    from play_e2e import close_game  # noqa: E402
+    from play_e2e import close_game
     stream = os.path.join(tmp, name + '.raw')
     proc, win = start(session, dict(session.env, SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=stream), args)
     session.xdotool('type', MOVES[0])
@@ -232,7 +231,7 @@ def window_run(session, tmp, name, args=(), mute_key_after=None):
 
 
 def window_part(tmp):
-    from xsession import XSession  # noqa: E402
+    from xsession import XSession
     keys = os.path.join(tmp, 'window.keys')
     with open(keys, 'w') as f:
         f.write('400 %s\n800 %s\n' % (MOVES[0], MOVES[1]))
@@ -266,16 +265,16 @@ def window_part(tmp):
 def no_device(session):
     """No audio driver, or a driver with no device behind it: the game
     plays (a move, the robot's catch) with one line on stderr at most."""
-    from play_e2e import close_game, wait_for  # noqa: E402
-    from routes import DARK_RED, LOSE_BOX  # noqa: E402
-    from xsession import count_colour  # noqa: E402
+    from play_e2e import close_game, window_shows
+    from routes import DARK_RED, LOSE_BOX
+    from xsession import count_colour
     for label, extra in (('no audio driver', {'SDL_AUDIODRIVER': 'nosuchdriver'}),
                          ('no audio device', {'SDL_AUDIODRIVER': 'alsa', 'AUDIODEV': 'hw:97,0'})):
         proc, win = start(session, dict(session.env, **extra))
         baseline = count_colour(session.grab_raw(win), DARK_RED, LOSE_BOX)
         session.xdotool('type', MOVES[0])
         time.sleep(5.2)
-        if not wait_for(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+        if not window_shows(session, win, lambda raw: count_colour(raw, DARK_RED, LOSE_BOX) > baseline + 150, 40):
             raise AssertionError('%s: the game did not play on to the catch' % label)
         close_game(session, proc, win)
         lines = proc.stderr.read().splitlines()

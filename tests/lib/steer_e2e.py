@@ -9,12 +9,12 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from fit_e2e import Screen  # noqa: E402
-from play_e2e import close_game, player_at, start_game, wait_for  # noqa: E402
-from routes import COLS, ROWS, WIN_BOX, YELLOW, item_free_seed  # noqa: E402
-from xsession import count_colour  # noqa: E402
+from Xlib import X
+from fit_e2e import Screen
+from harness import wait_for
+from play_e2e import close_game, player_at, start_game, window_shows
+from routes import COLS, ROWS, WIN_BOX, YELLOW, item_free_seed
+from xsession import count_colour
 
 PROBE = os.environ['KIT_WINDOW_PROBE']
 W, D, S, A = ord('w'), ord('d'), ord('s'), ord('a')
@@ -27,10 +27,8 @@ class Probe:
         with open(self.path, 'w') as out:
             self.proc = subprocess.Popen([PROBE], env=screen.x.env, stdout=out, stderr=subprocess.PIPE, text=True)
         screen.procs.append(self.proc)
-        self.win = screen.x.find_window('kit window probe', self.proc.pid)
-        deadline = time.time() + 20
-        while 'ready' not in self.text() and time.time() < deadline:
-            time.sleep(0.05)
+        self.win = screen.x.find_window('kit window probe', self.proc.pid, proc=self.proc)
+        wait_for(lambda: 'ready' in self.text(), 20)
         screen.x.xdotool('windowfocus', '--sync', str(self.win.id))
 
     def text(self):
@@ -45,9 +43,7 @@ class Probe:
         want_count have come, then a little longer for any extra)."""
         before = len(self.codes())
         self.screen.x.xdotool('key', '--delay', '60', *keys)
-        deadline = time.time() + 10
-        while len(self.codes()) - before < (want_count or 1) and time.time() < deadline:
-            time.sleep(0.02)
+        wait_for(lambda: len(self.codes()) - before >= (want_count or 1), 10, poll=0.02)
         time.sleep(0.3)
         return self.codes()[before:]
 
@@ -136,7 +132,7 @@ def win_game(screen, keys, what):
     screen.procs.append(proc)
     baseline = count_colour(screen.x.grab_raw(win), YELLOW, WIN_BOX)
     screen.x.xdotool('key', '--delay', '45', *keys)
-    if not wait_for(screen.x, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+    if not window_shows(screen.x, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('%s: seed %d, no win message after %d keys' % (what, seed, len(keys)))
     # The flash is drawn over the last frame: the player stands on the exit.
     if not player_at(screen.x.grab_raw(win), ROWS - 1, COLS - 1):

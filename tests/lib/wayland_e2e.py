@@ -15,15 +15,15 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import sharpscale  # noqa: E402
-from routes import CELL, COLS, DARK_BLUE, ROWS, first_game, item_free_seed, sparkle_pixels  # noqa: E402
-from xsession import XSession  # noqa: E402
+import sharpscale
+from harness import FRAME_H, FRAME_W
+from routes import CELL, COLS, DARK_BLUE, ROWS, first_game, item_free_seed, sparkle_pixels
+from xsession import XSession
 
 MAZECHASE = os.environ['MAZECHASE']
 MAZESIM = os.environ['MAZESIM']
 PNG_PIXELS = os.environ['PNG_PIXELS']
-FW, FH = 1180, 840
+FW, FH = FRAME_W, FRAME_H
 MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
 # Lines libdecor prints on its own when it finds no decoration plugin.
 LIBDECOR_NOISE = ('Couldn\'t open plugin directory', 'No plugins found, falling back on no decorations')

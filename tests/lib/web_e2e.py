@@ -21,11 +21,11 @@ import traceback
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import cdp  # noqa: E402
-import pngread  # noqa: E402
-import sharpscale  # noqa: E402
-from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,  # noqa: E402
+import cdp
+import pngread
+from harness import FRAME_H, FRAME_W, wait_for
+import sharpscale
+from routes import (CELL, COLS, DARK_BLUE, DARK_RED, LOSE_BOX, ROWS, WIN_BOX, YELLOW, first_game,
                     item_free_seed, sparkle_pixels)
 
 REPO = os.path.normpath(os.path.join(HERE, '..', '..'))
@@ -203,7 +203,7 @@ def serve(directory, port=0):
 
 COUNT_JS = '''(() => {
   const c = document.getElementById('canvas');
-  const sx = c.width / 1180, sy = c.height / 840;
+  const sx = c.width / %d, sy = c.height / %d;
   const x0 = Math.floor(%d * sx), y0 = Math.floor(%d * sy);
   const x1 = Math.ceil(%d * sx), y1 = Math.ceil(%d * sy);
   const d = c.getContext('2d').getImageData(x0, y0, x1 - x0, y1 - y0).data;
@@ -223,20 +223,11 @@ def count_colour(page, rgb, box):
     and a pixel counts when each channel is within 40 of rgb (the sharp
     filter mixes the edges), and the count is scaled back."""
     x0, y0, x1, y1 = box
-    return page.eval(COUNT_JS % (x0, y0, x1, y1, rgb[0], rgb[1], rgb[2]))
+    return page.eval(COUNT_JS % (FRAME_W, FRAME_H, x0, y0, x1, y1, rgb[0], rgb[1], rgb[2]))
 
 
 def player_at(page, r, c):
     return count_colour(page, DARK_BLUE, (c * CELL + 1, r * CELL + 1, c * CELL + 26, r * CELL + 26)) > 300
-
-
-def wait_until(test, timeout, poll=0.02):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if test():
-            return True
-        time.sleep(poll)
-    return False
 
 
 def canvas_pixels(page):
@@ -295,9 +286,9 @@ def won_then_next_game(page, baseline, what):
     """The win flash, then the next game in its first position, or an
     AssertionError that begins with what; baseline: the flash's colour in its
     box before."""
-    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+    if not wait_for(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('%s: no win message' % what)
-    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
+    if not wait_for(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
         raise AssertionError('%s: the next game did not begin after the win' % what)
 
 
@@ -326,9 +317,9 @@ def case_record_replay(ctx):
         raise AssertionError('no link to save the recording')
     baseline = count_colour(page, YELLOW, WIN_BOX)
     type_keys(page, keys)
-    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+    if not wait_for(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('seed %d: no win message' % seed)
-    if not wait_until(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
+    if not wait_for(lambda: player_at(page, 0, 0) and not player_at(page, ROWS - 1, COLS - 1), 10):
         raise AssertionError('the next game did not begin after the win')
     time.sleep(1.5)  # what was read is in the file within a second
     text = page.eval("Module.FS.readFile('/mazechase.rec', {encoding: 'utf8'})")
@@ -380,9 +371,9 @@ def case_lose(ctx):
     baseline = count_colour(page, DARK_RED, LOSE_BOX)
     type_keys(page, 'd' if not walls & 2 else 's')
     # Five seconds to the robot's release, then it walks over.
-    if not wait_until(lambda: count_colour(page, DARK_RED, LOSE_BOX) > baseline + 150, 40):
+    if not wait_for(lambda: count_colour(page, DARK_RED, LOSE_BOX) > baseline + 150, 40):
         raise AssertionError('seed %d: no lose message' % seed)
-    if not wait_until(lambda: count_colour(page, DARK_RED, LOSE_BOX) <= baseline + 10 and player_at(page, 0, 0), 10):
+    if not wait_for(lambda: count_colour(page, DARK_RED, LOSE_BOX) <= baseline + 10 and player_at(page, 0, 0), 10):
         raise AssertionError('seed %d: the next game did not begin after the loss' % seed)
     page.send('Page.close')
     return 'seed %d lost after one move, then the next game' % seed
@@ -427,7 +418,7 @@ def case_keys(ctx):
         ctx.pages.append(page)
         ctx.bases.append(base)
         page.goto(base + '/')
-        if not wait_until(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
+        if not wait_for(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
             raise AssertionError('the probe page never got ready: %s' % page.logs()[-5:])
         for name, action, want in KEY_CASES:
             before = len(page.console)
@@ -440,7 +431,7 @@ def case_keys(ctx):
             # to show on a busy machine: its wait ends when they are there.
             def read():
                 return [int(t.split()[1]) for _level, t in page.logs()[before:] if t.startswith('key ')]
-            wait_until(lambda: len(read()) >= max(1, len(want)), 10.0 if want else 1.0)
+            wait_for(lambda: len(read()) >= max(1, len(want)), 10.0 if want else 1.0)
             time.sleep(0.15)
             got = read()
             if got != want:
@@ -485,10 +476,10 @@ def case_arrows(ctx):
     scrolled.append(page.eval('scrollY'))
     if any(scrolled):
         raise AssertionError('the arrow keys scrolled the page: scroll positions %s' % scrolled)
-    if not wait_until(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
+    if not wait_for(lambda: count_colour(page, YELLOW, WIN_BOX) > baseline + 80, 30):
         raise AssertionError('seed %d: no win message after the %d arrow keys of the route' % (seed, len(keys)))
     page.press('PageDown', 'PageDown', 34)
-    if not wait_until(lambda: page.eval('scrollY') > 0, 5):
+    if not wait_for(lambda: page.eval('scrollY') > 0, 5):
         raise AssertionError('Page Down did not scroll the tall page either: the check shows nothing')
     page.send('Page.close')
     return 'seed %d won with %d arrow keys; the page stayed at scroll position 0' % (seed, len(keys))
@@ -540,7 +531,7 @@ def case_pad(ctx):
         base = 'http://127.0.0.1:%d' % server.server_port
         ctx.bases.append(base)
         page = pad_page(ctx, base + '/')
-        if not wait_until(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
+        if not wait_for(lambda: ('log', 'ready') in page.logs(), 20, poll=0.05):
             raise AssertionError('the probe page never got ready: %s' % page.logs()[-5:])
 
         def codes(before):
@@ -592,7 +583,7 @@ def case_pad(ctx):
     for i, k in enumerate(keys[:10]):
         pad_push(page, k, i % 2 == 1, 0.08)
         r, c = r + steps[k][0], c + steps[k][1]
-        if not wait_until(lambda: player_at(page, r, c), 5):
+        if not wait_for(lambda: player_at(page, r, c), 5):
             raise AssertionError('push %d (%s) of the route did not bring the player to (%d, %d)' % (i + 1, k, r, c))
         time.sleep(0.15)  # back at centre for a while: the next push is a push of its own
     page.send('Page.close')
@@ -621,12 +612,12 @@ def case_file_url(ctx):
 # page: a whole number of page pixels per game pixel, shown nearest-neighbour,
 # when the window has room for one or more, else scaled down smoothly to fit.
 FIT_CASES = [
-    ((1280, 1000, 1), (1180, 840), True),
-    ((1280, 913, 1), (1180, 840), True),      # the default headless window: the text above leaves 1x room
-    ((2600, 1900, 1), (2360, 1680), True),
-    ((3000, 2000, 1), (2360, 1680), True),    # 2.5 times would fit: whole pixels only
-    ((1280, 1000, 2), (1180, 840), True),
-    ((1400, 960, 1.5), (1180, 840), True),
+    ((1280, 1000, 1), (FRAME_W, FRAME_H), True),
+    ((1280, 913, 1), (FRAME_W, FRAME_H), True),      # the default headless window: the text above leaves 1x room
+    ((2600, 1900, 1), (2 * FRAME_W, 2 * FRAME_H), True),
+    ((3000, 2000, 1), (2 * FRAME_W, 2 * FRAME_H), True),    # 2.5 times would fit: whole pixels only
+    ((1280, 1000, 2), (FRAME_W, FRAME_H), True),
+    ((1400, 960, 1.5), (FRAME_W, FRAME_H), True),
     ((800, 700, 1), None, False),             # too small: fits the width, smooth
 ]
 
@@ -646,11 +637,11 @@ def case_fit(ctx):
                         " return [r.width, r.height, c.classList.contains('crisp'), r.right <= innerWidth + 0.5,"
                         " r.bottom <= innerHeight + 0.5, document.activeElement === c]; })()")
         cw, ch, is_crisp, fits_w, fits_h, focused = got
-        if abs(cw / ch - 1180 / 840) > 0.01 or not (fits_w and fits_h):
+        if abs(cw / ch - FRAME_W / FRAME_H) > 0.01 or not (fits_w and fits_h):
             raise AssertionError('%dx%d@%g: canvas %gx%g does not fit keeping its shape' % (w, h, dpr, cw, ch))
         if want is not None and (abs(cw - want[0]) > 0.5 or abs(ch - want[1]) > 0.5):
             raise AssertionError('%dx%d@%g: canvas %gx%g, wanted %gx%g' % (w, h, dpr, cw, ch, want[0], want[1]))
-        if want is None and cw >= 1180:
+        if want is None and cw >= FRAME_W:
             raise AssertionError('%dx%d@%g: canvas %gx%g is not scaled down' % (w, h, dpr, cw, ch))
         if is_crisp != crisp:
             raise AssertionError('%dx%d@%g: nearest-neighbour is %s' % (w, h, dpr, 'on' if is_crisp else 'off'))
@@ -690,8 +681,9 @@ def case_scaled(ctx):
         # The canvas takes its device pixels at the first present after it is laid out.
         fitted = page.wait_for("(() => { const c = document.getElementById('canvas');"
                                " return window.Module && Module.mazeFrames > 2 && c.width === Module.mazeCanvasW"
-                               " && c.height === Module.mazeCanvasH && c.width !== 1180"
-                               " && [c.width, c.height, c.getBoundingClientRect().width * devicePixelRatio]; })()", 20)
+                               " && c.height === Module.mazeCanvasH && c.width !== %d"
+                               " && [c.width, c.height, c.getBoundingClientRect().width * devicePixelRatio]; })()"
+                               % FRAME_W, 20)
         if not fitted:
             raise AssertionError('%s: the canvas never took the device pixels it covers' % what)
         cw, ch, device_w = fitted
@@ -701,10 +693,10 @@ def case_scaled(ctx):
         w, h, rows = canvas_pixels(page)
         if (w, h) != (cw, ch):
             raise AssertionError('%s: the canvas read back %dx%d, not %dx%d' % (what, w, h, cw, ch))
-        if cw * 840 <= ch * 1180:
-            rw, rh = cw, (cw * 840 * 2 + 1180) // (1180 * 2)
+        if cw * FRAME_H <= ch * FRAME_W:
+            rw, rh = cw, (cw * FRAME_H * 2 + FRAME_W) // (FRAME_W * 2)
         else:
-            rw, rh = (ch * 1180 * 2 + 840) // (840 * 2), ch
+            rw, rh = (ch * FRAME_W * 2 + FRAME_H) // (FRAME_H * 2), ch
         rx, ry = (cw - rw) // 2, (ch - rh) // 2
         scaled = sharpscale.Scaled(frame, rw, rh)
         bad = sharpscale.differing(lambda x, y: rows[ry + y][rx + x], scaled, (0, 0, rw, rh), skip, step=2)

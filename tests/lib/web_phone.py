@@ -12,11 +12,11 @@ import time
 import urllib.request
 
 from routes import CELL, KEYS, YELLOW, WIN_BOX, first_game, item_free_seed, route
-from web_e2e import REPO, SITE, count_colour, player_at, serve, wait_until, won_then_next_game
+from harness import FRAME_H, FRAME_W, wait_for
+from web_e2e import REPO, SITE, count_colour, player_at, serve, won_then_next_game
 
 DIRS_OF_KEYS = {key: step for step, key in KEYS.items()}
 
-FRAME_W, FRAME_H = 1180, 840
 UPRIGHT, SIDEWAYS = (390, 844), (844, 390)
 
 GEOMETRY_JS = '''(() => {
@@ -192,7 +192,7 @@ def case_swipe_corridor(ctx):
             t = k - 1 + part / 4
             page.touch('touchMove', [(0, x + dc * cell * t, y + dr * cell * t)])
             time.sleep(0.02)
-        if not wait_until(lambda: player_at(page, dr * k, dc * k), 5):
+        if not wait_for(lambda: player_at(page, dr * k, dc * k), 5):
             raise AssertionError('seed %d: the finger is %d cells on and the player not on cell %d' % (seed, k, k))
     time.sleep(0.5)
     page.touch('touchEnd', [])
@@ -353,7 +353,7 @@ def case_offline(ctx):
             walls = int(first_game(1)['walls'][0], 16)
             dr, dc = (0, 1) if not walls & 2 else (1, 0)
             page.type_char('d' if (dr, dc) == (0, 1) else 's')
-            if not wait_until(lambda: player_at(page, dr, dc), 10):
+            if not wait_for(lambda: player_at(page, dr, dc), 10):
                 raise AssertionError('%s: the game does not play' % what)
 
         load(base + '/?seed=1', 'the first load')

@@ -10,9 +10,9 @@ import base64
 import time
 
 import sharpscale
-from web_e2e import type_keys, wait_until
+from harness import FRAME_H, FRAME_W, wait_for
+from web_e2e import type_keys
 
-FRAME_W, FRAME_H = 1180, 840
 PRESENTS = 150  # incremental presents between the canvas's first and the reading
 
 # (what, device metrics): the canvas at 0.92 of the frame, at 1.23 device
@@ -80,11 +80,12 @@ def case_refreshes(ctx):
         page.goto('%s/?seed=7' % ctx.base)
         fitted = page.wait_for("(() => { const c = document.getElementById('canvas');"
                                " return window.Module && Module.mazeReadFrame && c.width === Module.mazeCanvasW"
-                               " && c.height === Module.mazeCanvasH && c.width !== 1180 && Module.mazeFrames; })()", 20)
+                               " && c.height === Module.mazeCanvasH && c.width !== %d && Module.mazeFrames; })()"
+                               % FRAME_W, 20)
         if not fitted:
             raise AssertionError('%s: the canvas never took the device pixels it covers' % what)
         type_keys(page, 'ddssddssdd')
-        if not wait_until(lambda: page.eval('Module.mazeFrames') >= fitted + PRESENTS, 30):
+        if not wait_for(lambda: page.eval('Module.mazeFrames') >= fitted + PRESENTS, 30):
             raise AssertionError('%s: fewer than %d presents in 30 s' % (what, PRESENTS))
         cw, ch, frames, canvas, frame = page.eval(READ_JS, timeout=60)
         canvas, frame = base64.b64decode(canvas), base64.b64decode(frame)

@@ -8,23 +8,22 @@
 # the X window: the client area is found in the picture, not assumed at (0, 0).
 import os
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
 os.environ.setdefault('MAZECHASE', '')
-sys.path.insert(0, os.path.dirname(__file__))
-import pngread  # noqa: E402
-from play_e2e import check_icon, player_at, wait_for  # noqa: E402
-from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels  # noqa: E402
-from xsession import XSession, count_colour  # noqa: E402
+import pngread
+from harness import FRAME_H, FRAME_W, wait_for
+from play_e2e import check_icon, player_at, window_shows
+from routes import COLS, ROWS, WIN_BOX, YELLOW, first_game, item_free_seed, sparkle_pixels
+from xsession import XSession, count_colour
 
 GAME = os.environ['MAZECHASE_EXE']
 PROBE = os.environ['PROBE_EXE']
 MAZESIM = os.environ['MAZESIM']
 WINE = os.environ.get('WINE', '/usr/lib/wine/wine64')
-W, H = 1180, 840
+W, H = FRAME_W, FRAME_H
 CLOSE_LIMIT = 0.500
 
 
@@ -42,13 +41,10 @@ class Client:
 def find_window(session, title='mazechase', min_width=W, timeout=20.0):
     """The viewable window named title, at least min_width wide (Wine may
     map it small first; one program at a time runs)."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        found = search_named(session, session.dpy.screen().root, title, min_width)
-        if found is not None:
-            return found
-        time.sleep(0.05)
-    raise AssertionError('no window named %s' % title)
+    found = wait_for(lambda: search_named(session, session.dpy.screen().root, title, min_width), timeout)
+    if found is None:
+        raise AssertionError('no window named %s' % title)
+    return found
 
 
 def probe_parts(session, tmp):
@@ -59,9 +55,7 @@ def probe_parts(session, tmp):
         proc = subprocess.Popen([WINE, PROBE, 'parts', png], env=session.env, stdout=out, stderr=subprocess.DEVNULL)
     try:
         win = find_window(session, 'kit window probe', 320)
-        deadline = time.time() + 30
-        while b'still' not in open(out_path, 'rb').read() and time.time() < deadline:
-            time.sleep(0.05)
+        wait_for(lambda: b'still' in open(out_path, 'rb').read(), 30)
         time.sleep(0.3)  # a refresh or two
         # The probe opens at the largest whole scale that fits the screen.
         k = max(1, win.get_geometry().width // 320)
@@ -78,13 +72,7 @@ def probe_parts(session, tmp):
 
 
 def wait_size(session, win, size, timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        geo = win.get_geometry()
-        if (geo.width, geo.height) == size:
-            return True
-        time.sleep(0.05)
-    return False
+    return wait_for(lambda: (win.get_geometry().width, win.get_geometry().height) == size, timeout)
 
 
 def scaled_and_fullscreen(tmp):
@@ -140,9 +128,7 @@ def scaled_and_fullscreen(tmp):
             finally:
                 if proc.poll() is None:
                     proc.kill()
-            deadline = time.time() + 5
-            while time.time() < deadline and search_named(session, session.dpy.screen().root, 'mazechase'):
-                time.sleep(0.05)
+            wait_gone(session)
     finally:
         session.close()
 
@@ -229,13 +215,10 @@ def launch(session, seed, extra=()):
 
 
 def client_of(session, proc, win, frame, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        at = locate(session, win, frame)
-        if at is not None:
-            return Client(session, win, *at)
-        time.sleep(0.1)
-    raise AssertionError('the game frame never showed in the window')
+    at = wait_for(lambda: locate(session, win, frame), timeout, poll=0.1)
+    if at is None:
+        raise AssertionError('the game frame never showed in the window')
+    return Client(session, win, *at)
 
 
 def close_timed(session, proc, win, what):
@@ -255,10 +238,8 @@ def close_timed(session, proc, win, what):
     print('%s: closed, status 0 in %.0f ms' % (what, took * 1000))
 
 
-def wait_gone(session, timeout=5):
-    deadline = time.time() + timeout
-    while time.time() < deadline and search_named(session, session.dpy.screen().root, 'mazechase') is not None:
-        time.sleep(0.05)
+def wait_gone(session, timeout=5, title='mazechase'):
+    wait_for(lambda: search_named(session, session.dpy.screen().root, title) is None, timeout)
 
 
 def save_shot(session, win, name):
@@ -328,7 +309,7 @@ def play_to_win(session, tmp, arrows=False):
     proc, win = launch(session, seed, ['--record', 'Z:' + record])
     try:
         client = client_of(session, proc, win, frame)
-        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0), 10):
+        if not window_shows(client, win, lambda raw: player_at(raw, 0, 0), 10):
             raise AssertionError('seed %d: the player never showed on the entrance' % seed)
         session.xdotool('windowfocus', '--sync', str(win.id))
         baseline = count_colour(client.grab_raw(), YELLOW, WIN_BOX)
@@ -336,11 +317,11 @@ def play_to_win(session, tmp, arrows=False):
             session.xdotool('key', '--delay', '45', *[ARROWS[k] for k in keys])
         else:
             session.xdotool('type', '--delay', '45', keys)
-        if not wait_for(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
+        if not window_shows(client, win, lambda raw: count_colour(raw, YELLOW, WIN_BOX) > baseline + 80, 30):
             save_shot(session, win, 'no-win.png')
             raise AssertionError('seed %d: no win message after %d keys by %s' % (seed, len(keys), how))
         print('seed %d: the %d keys of the item-free route by %s; the win message shows' % (seed, len(keys), how))
-        if not wait_for(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
+        if not window_shows(client, win, lambda raw: player_at(raw, 0, 0) and not player_at(raw, ROWS - 1, COLS - 1),
                         10):
             raise AssertionError('seed %d: the next game did not begin after the win' % seed)
         print('seed %d: the next game began' % seed)
@@ -379,9 +360,7 @@ def probe_keys(session, tmp):
         except AssertionError:
             proc.kill()
             raise
-        deadline = time.time() + 10
-        while b'ready' not in open(out_path, 'rb').read() and time.time() < deadline:
-            time.sleep(0.05)
+        wait_for(lambda: b'ready' in open(out_path, 'rb').read(), 10)
         if not sleepy:
             session.xdotool('windowfocus', '--sync', str(win.id))
             session.xdotool('type', '--delay', '40', 'wasdWAS')
@@ -400,9 +379,7 @@ def probe_keys(session, tmp):
             print('probe: the key codes %s arrived in order' % ' '.join(map(str, got)))
         close_timed(session, proc, win, 'probe during a long sleep' if sleepy else 'probe')
         guard.cancel()
-        deadline = time.time() + 5
-        while time.time() < deadline and search_named(session, session.dpy.screen().root, 'kit window probe'):
-            time.sleep(0.05)
+        wait_gone(session, title='kit window probe')
 
 
 def settle_wine(session):

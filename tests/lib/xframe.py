@@ -14,14 +14,12 @@
 # Prints the number of differing pixels (and the first few); exits 0 when
 # there are none.
 import json
-import os
 import sys
 
 from Xlib import X, display
 
-sys.path.insert(0, os.path.dirname(__file__))
-import pngread  # noqa: E402
-from routes import sparkle_pixels  # noqa: E402
+import pngread
+from routes import sparkle_pixels
 
 MAZE_W = 35 * 28 + 1  # the cell fills reach x = 980
 MAZE_H = 30 * 28

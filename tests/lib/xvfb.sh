@@ -8,14 +8,13 @@ xvfb_begin() {
     xvfb_pid=
     app_pid=
     trap xvfb_cleanup EXIT
-    # The first free display number, chosen by the server.
-    exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 5>&-
-    for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-    [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(tr -d '\n' <"$work/display")"
+    # The first free display number, chosen by the server (xsession.py, the
+    # same start as the Python tests').
+    local started
+    started=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/xsession.py" start 2>"$work/xvfb.log") ||
+        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    read -r DISPLAY xvfb_pid <<<"$started"
+    export DISPLAY
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 }
 

@@ -12,14 +12,16 @@ import time
 
 from Xlib import X, Xatom, display, error, protocol
 
+from harness import wait_for
+
 
 def find(d, pid, name, viewable, timeout=20.0):
     """The top-level window named name whose _NET_WM_PID is pid. Every
     candidate is checked by its own properties: a search tool's answer can
     name another window (the root, or a window of a process that just ended)."""
     pid_atom = d.intern_atom("_NET_WM_PID")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+
+    def search():
         for win in d.screen().root.query_tree().children:
             try:
                 prop = win.get_full_property(pid_atom, Xatom.CARDINAL)
@@ -30,8 +32,11 @@ def find(d, pid, name, viewable, timeout=20.0):
             except error.XError:
                 continue  # a window that went away while we looked
             return win.id
-        time.sleep(0.01)
-    sys.exit("xwin.py: no window named %r of process %d" % (name, pid))
+        return None
+    found = wait_for(search, timeout, poll=0.01)
+    if found is None:
+        sys.exit("xwin.py: no window named %r of process %d" % (name, pid))
+    return found
 
 
 def main():

@@ -80,10 +80,8 @@ fi
 
 # ---- pictures -----------------------------------------------------------------
 same_pixels() {
-    "$python" - "$1" "$2" <<'PY'
-import os
+    PYTHONPATH="$here/lib" "$python" - "$1" "$2" <<'PY'
 import sys
-sys.path.insert(0, os.environ['LIBDIR'])
 from pngread import read_png
 a, b = read_png(sys.argv[1]), read_png(sys.argv[2])
 if a[:2] != b[:2]:
@@ -92,7 +90,6 @@ diff = sum(1 for y in range(a[1]) for x in range(a[0]) if a[2][y][x] != b[2][y][
 sys.exit('%d pixels differ' % diff if diff else 0)
 PY
 }
-export LIBDIR="$here/lib"
 for run in "7 $root/docs/screenshot.keys 540" "42 $golden/seed42.keys 700" "11 $golden/seed11.keys 1"; do
     set -- $run
     timeout 120 "$sim" --seed "$1" --keys "$2" --ticks "$3" --png "$work/linux.png"
