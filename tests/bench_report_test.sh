@@ -36,6 +36,11 @@ server = report.Row('server', 'server', 'a window', report.ratio_cells(), report
 expect(server.line((30.0, 10.0, 3.0)), '3.00×', 'yes')
 missing = report.Row('missing', 'missing', 'a window', report.ratio_cells(), report.at_most(0.5, unit='×'))
 expect(missing.line(None), '—', 'no')
+# A floor of nothing or less, or a figure below nothing, is a failed
+# measurement: no ratio, and a miss whatever the ratio came out as.
+for value, floor, ratio in [(35.1, -88.4, 0.0), (35.1, 0.0, 0.0), (-1.0, 10.0, -0.1)]:
+    expect(compose.line((value, floor, ratio)), 'no ratio', 'no')
+expect(server.line((0.5, 0.0, 0.0)), 'no ratio', 'yes')
 # A figure with two limits meets its target only when both differences, as
 # printed, meet theirs; an aim is judged as a target is.
 paced = report.Row('paced', 'paced', '30 ms', report.paced_cells, report.at_most_more(1, 3, unit=' ms'))
