@@ -175,9 +175,11 @@ def main():
             raise AssertionError('the replay ended with status %d: %s' % (status, proc.stderr.read()))
         # The replay keeps the record's pace from its first clock read on; the
         # start before it (the window opening) is the replay's own, so the
-        # record's span is counted from its first game, read at or after it.
-        first = [r for r in records if r['type'] == 'game'][0]['t']
-        last = [r for r in records if r['type'] == 'tick'][-1]['t'] - first
+        # record's span is counted from its first tick, read at or after it.
+        # (The first game's time is the clock before any read: 0, with the
+        # recording's own window opening after it.)
+        first = ticks[0]['t']
+        last = ticks[-1]['t'] - first
         if took < last:
             raise AssertionError('the replay took %d ms, faster than the record\'s %d ms' % (took, last))
         at, grab = replay_grabs[0]
