@@ -16,7 +16,7 @@ import tempfile
 import time
 
 import sharpscale
-from harness import FRAME_H, FRAME_W
+from harness import FRAME_H, FRAME_W, Fail
 from routes import CELL, COLS, DARK_BLUE, ROWS, first_game, item_free_seed, sparkle_pixels
 from xsession import XSession
 
@@ -27,10 +27,6 @@ FW, FH = FRAME_W, FRAME_H
 MAZE_W, MAZE_H = COLS * CELL + 1, ROWS * CELL
 # Lines libdecor prints on its own when it finds no decoration plugin.
 LIBDECOR_NOISE = ('Couldn\'t open plugin directory', 'No plugins found, falling back on no decorations')
-
-
-class Fail(AssertionError):
-    pass
 
 
 class Picture:
