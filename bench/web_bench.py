@@ -7,7 +7,10 @@
 # sleep the game's loop yields to the browser with. The page's CPU, shown at a
 # scale that is not whole and on a phone, is measured beside a page that
 # shows a canvas of the same size at the same size and changes a 28-pixel
-# square every 30 ms.
+# square every 30 ms, and beside a page that puts on a canvas like the game's
+# the very rectangles the game page put, with no game behind them: what the
+# browser costs to show the frame's changes, whoever makes them.
+import json
 import os
 import statistics
 import tempfile
@@ -18,14 +21,20 @@ from web_e2e import serve
 
 LOADS = 7        # page loads of each; the median is reported
 CPU_S = 8.0      # how long the browser's CPU is counted for each page
+# The page is counted once it has settled: for the first 10 s or so the
+# browser compiles the game's hottest functions anew, in the background, which
+# took about 3 % of a core over the 8 s from 1 s after the first frame and
+# nothing after 10 s; a floor page has nothing to compile.
+WARM_S = 12.0
 CPU_RUNS = 3     # runs of the game page and its floor page, by turns; the fastest of each is reported
 CLK_TCK = os.sysconf('SC_CLK_TCK')
 # The page shown scaled: a desktop window in which the canvas comes out at
-# 0.95 of its size (not a whole scale), and a phone held sideways.
+# 0.92 of its size (not a whole scale), and a phone held sideways.
 SCALED_VIEWS = {
     'desktop': {'width': 1121, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False},
     'phone': {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True},
 }
+PARTS_S = 3.0    # how long the game page's puts are recorded for the page that puts the same
 TICKS = 600      # tick periods recorded, after the first SKIP
 SKIP = 30
 SLEEP_MS = 10
@@ -90,6 +99,66 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
   window.firstFrameMs = performance.now();
 </script></body></html>
 '''
+
+
+# The floor of the same changes: a canvas of the game page's canvas's pixels,
+# laid out as that canvas was, that puts every 30 ms the rectangles one
+# present of the game page put (parts=, a JSON list of presents, each a list
+# of [x, y, w, h] in the canvas's pixels), the presents in turn, each
+# rectangle's pixels changed first so that every put is a change.
+PARTS_PAGE = '''<!doctype html>
+<html><head><meta charset="utf-8"><title>parts</title><link rel="icon" href="data:,">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<style>html, body { margin: 0; background: #000; overflow: hidden; }
+canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style></head>
+<body><canvas id="canvas"></canvas>
+<script>
+  const q = new URLSearchParams(location.search);
+  const canvas = document.getElementById('canvas');
+  const w = +q.get('cw'), h = +q.get('ch');
+  canvas.width = w;
+  canvas.height = h;
+  canvas.style.width = q.get('w');
+  canvas.style.height = q.get('h');
+  canvas.style.marginTop = q.get('top') + 'px';
+  canvas.style.marginLeft = q.get('left') + 'px';
+  canvas.className = q.get('cls') || '';
+  const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+  const frame = new ImageData(w, h);
+  frame.data.fill(128);
+  context.putImageData(frame, 0, 0);
+  fetch(q.get('parts')).then(answer => answer.json()).then(presents => {
+    let step = 0;
+    setInterval(() => {
+      for (const [x, y, pw, ph] of presents[step % presents.length]) {
+        for (let row = y; row < y + ph; row++) {
+          for (let at = (row * w + x) * 4, end = at + pw * 4; at < end; at += 4) frame.data[at] = (frame.data[at] + 85) & 255;
+        }
+        context.putImageData(frame, 0, 0, x, y, pw, ph);
+      }
+      step++;
+    }, 30);
+    window.firstFrameMs = performance.now();
+  });
+</script></body></html>
+'''
+
+# Records, for PARTS_S seconds, the rectangles each present of the game page
+# shown in page puts on its canvas: a list of presents, each a list of
+# [x, y, w, h]. A present that puts the whole canvas (a new layout) is left
+# out; so is one that put nothing.
+RECORD_PARTS = '''(() => {
+  const context = Module.mazeContext, put = context.putImageData;
+  const canvas = context.canvas;
+  window.mazePartsSeen = {};
+  context.putImageData = function (image, dx, dy, x, y, w, h) {
+    put.apply(this, arguments);
+    const present = Module.mazeFrames;
+    (mazePartsSeen[present] = mazePartsSeen[present] || []).push([x, y, w, h]);
+  };
+})()'''
+RECORDED_PARTS = '''Object.values(mazePartsSeen).filter(parts =>
+  !parts.some(([x, y, w, h]) => w === Module.mazeContext.canvas.width && h === Module.mazeContext.canvas.height))'''
 
 
 def parse_stat(text):
@@ -163,9 +232,9 @@ def cpu_percent(ticks0, ticks1, seconds, cores, clk_tck=CLK_TCK):
 
 def page_cpu(browser, page, url, expression):
     """Per cent of a core the browser used over CPU_S seconds with url shown,
-    counted from a second after its first frame."""
+    counted from WARM_S seconds after its first frame."""
     load_ms(page, url, expression)
-    time.sleep(1.0)
+    time.sleep(WARM_S)
     c0, t0 = sample_tree_ticks(browser.proc.pid), time.monotonic()
     time.sleep(CPU_S)
     c1, t1 = sample_tree_ticks(browser.proc.pid), time.monotonic()
@@ -173,25 +242,41 @@ def page_cpu(browser, page, url, expression):
     return cpu_percent(c0, c1, t1 - t0, os.cpu_count())
 
 
-def scaled_cpu(browser, page, game_url, floor_base, log):
-    """{view: (game %, floor %, the canvas's CSS scale)}: the game page and its
-    floor page shown in each of SCALED_VIEWS, CPU_RUNS runs of each by turns,
-    the fastest of each."""
+def scaled_cpu(browser, page, game_url, floor_base, floor_dir, log):
+    """{view: (game %, square floor %, the canvas's CSS scale, same-parts
+    floor %)}: the game page, the floor page of a moving square and the floor
+    page of the game page's own puts (PARTS_PAGE, the puts recorded from the
+    game page in that view and written into floor_dir) shown in each of
+    SCALED_VIEWS, CPU_RUNS runs of each by turns, the fastest of each."""
     out = {}
     for view, metrics in SCALED_VIEWS.items():
         page.send('Emulation.setDeviceMetricsOverride', metrics)
         page.send('Emulation.setTouchEmulationEnabled', {'enabled': bool(metrics['mobile'])})
         load_ms(page, game_url, 'window.Module && Module.mazeFirstFrameMs')
         box = page.eval('(() => { const c = document.getElementById("canvas"); const r = c.getBoundingClientRect();'
-                        ' return [c.style.width, c.style.height, r.left, r.top, c.className, r.width / 1180]; })()')
-        floor_url = '%s?w=%s&h=%s&left=%d&top=%d&cls=%s' % (floor_base, box[0], box[1], box[2], box[3], box[4])
-        log('CPU of the page shown at %.2f (%s view), %d runs of %.0f s of it and its floor by turns'
-            % (box[5], view, CPU_RUNS, CPU_S))
-        game, floor = [], []
+                        ' return [c.style.width, c.style.height, r.left, r.top, c.className, r.width / 1180,'
+                        ' c.width, c.height]; })()')
+        layout = 'w=%s&h=%s&left=%d&top=%d&cls=%s' % tuple(box[:5])
+        page.eval(RECORD_PARTS)
+        time.sleep(PARTS_S)
+        presents = page.eval(RECORDED_PARTS)
+        if len(presents) < PARTS_S * 10:
+            raise RuntimeError('%s view: only %d presents in %.0f s' % (view, len(presents), PARTS_S))
+        with open(os.path.join(floor_dir, 'parts-%s.json' % view), 'w') as f:
+            json.dump(presents, f)
+        floors = {'square': '%ssquare.html?%s' % (floor_base, layout),
+                  'parts': '%sparts.html?%s&cw=%d&ch=%d&parts=parts-%s.json' % (floor_base, layout, box[6], box[7],
+                                                                                  view)}
+        log('CPU of the page shown at %.2f (%s view, %.0f parts a present), %d runs of %.0f s of it and its floors '
+            'by turns' % (box[5], view, sum(map(len, presents)) / len(presents), CPU_RUNS, CPU_S))
+        game, floor = [], {name: [] for name in floors}
         for _ in range(CPU_RUNS):
             game.append(page_cpu(browser, page, game_url, 'window.Module && Module.mazeFirstFrameMs'))
-            floor.append(page_cpu(browser, page, floor_url, 'window.firstFrameMs'))
-        out[view] = (min(game), min(floor), box[5])
+            for name, url in floors.items():
+                floor[name].append(page_cpu(browser, page, url, 'window.firstFrameMs'))
+            log('  the page %.1f %%, the square %.1f %%, the same parts %.1f %%'
+                % (game[-1], floor['square'][-1], floor['parts'][-1]))
+        out[view] = (min(game), min(floor['square']), box[5], min(floor['parts']))
     page.send('Emulation.clearDeviceMetricsOverride')
     page.send('Emulation.setTouchEmulationEnabled', {'enabled': False})
     return out
@@ -222,6 +307,8 @@ def measure(web_build, log):
             f.write(FLOOR_PAGE)
         with open(os.path.join(floor_dir, 'square.html'), 'w') as f:
             f.write(SQUARE_PAGE)
+        with open(os.path.join(floor_dir, 'parts.html'), 'w') as f:
+            f.write(PARTS_PAGE)
         game_server, floor_server = serve(site), serve(floor_dir)
         game_url = 'http://127.0.0.1:%d/?seed=7' % game_server.server_port
         floor_url = 'http://127.0.0.1:%d/' % floor_server.server_port
@@ -259,7 +346,7 @@ def measure(web_build, log):
             figures['tick_p99_ms'] = percentile(ticks, 99)
             figures['sleep_median_ms'] = statistics.median(sleeps)
             figures['sleep_p99_ms'] = percentile(sleeps, 99)
-            figures['scaled_cpu'] = scaled_cpu(browser, page, game_url, floor_url + 'square.html', log)
+            figures['scaled_cpu'] = scaled_cpu(browser, page, game_url, floor_url, floor_dir, log)
         finally:
             browser.close()
             game_server.shutdown()
