@@ -569,6 +569,36 @@ WaylandShm* openShm(SDL_Window* window) {
     return openWaylandShm(info.info.wl.display, info.info.wl.surface);
 }
 
+// SDL's X11 driver waits for the window to be mapped with no limit, and a
+// window manager that takes the window and never maps it (one caught between
+// starting and managing, or a broken one) would keep the game waiting for
+// good with no window and no word. Past kShowLimitMs the start fails with its
+// one line instead. Without a timer (no thread for it) the wait is as before.
+constexpr Uint32 kShowLimitMs = 15000;
+std::atomic<bool> g_showing{false};
+
+// The timer's side: whichever side clears g_showing first has the outcome.
+Uint32 showTookTooLong(Uint32 /*interval*/, void* /*unused*/) {
+    if (!g_showing.exchange(false)) return 0;
+    std::fprintf(stderr, "%s: cannot open the game window: the window manager did not show it within %u s\n",
+                 g_title, static_cast<unsigned>(kShowLimitMs / 1000));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// SDL_ShowWindow, failing the start when the window is not shown within
+// kShowLimitMs.
+void showWithinLimit(SDL_Window* window) {
+    g_showing.store(true);
+    const SDL_TimerID limit = SDL_AddTimer(kShowLimitMs, showTookTooLong, nullptr);
+    SDL_ShowWindow(window);
+    if (!g_showing.exchange(false)) {
+        // Shown just as the limit passed: the timer is ending the process.
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (limit != 0) SDL_RemoveTimer(limit);
+}
+
 void openWindow(Window* win, int w, int h) {
     win->w = w;
     win->h = h;
@@ -604,7 +634,7 @@ void openWindow(Window* win, int w, int h) {
     win->frame.assign(static_cast<std::size_t>(w) * h, 0);
     if (win->shm == nullptr && !sizeTexture(win, w, h)) failNow("no texture");
     fitToDesktop(win);
-    SDL_ShowWindow(win->window);
+    showWithinLimit(win->window);
     win->fitUntil = SDL_GetTicks() + kFrameWaitMs;
     if (win->fitUntil == 0) win->fitUntil = 1;
     refitForFrame(win);

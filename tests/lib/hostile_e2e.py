@@ -6,6 +6,8 @@
 #   hostile_e2e.py destroyed destroys the game's window from outside (xdotool windowclose), in a
 #                            window and in fullscreen
 #   hostile_e2e.py descriptors starts the game with too few file descriptors for the display
+#   hostile_e2e.py unmapped  starts the game under a window manager that takes windows and never
+#                            shows them
 #
 # When the display or a thread fails, the game must end with status 1 and one
 # line on stderr that says what happened, at once, with no crash and no
@@ -15,6 +17,8 @@ import signal
 import subprocess
 import sys
 import time
+
+from Xlib import X
 
 from ending import end_within, killed_end, measured
 from xsession import XSession
@@ -187,6 +191,36 @@ def few_descriptors():
         session.close()
 
 
+SHOW_LIMIT_S = 15
+
+
+def never_shown():
+    """A window manager that takes every window and never maps it (one
+    caught between starting and managing, or a broken one): the game gives up
+    once its limit has passed, status 1 and one line that says why, rather
+    than waiting for the map for good."""
+    session = XSession()
+    try:
+        # Redirecting the root's structure requests makes this connection the
+        # window manager: every map request of another client comes here, and
+        # is left unanswered.
+        session.dpy.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask)
+        session.dpy.sync()
+        began = time.monotonic()
+        proc = subprocess.Popen([MAZECHASE, '--seed', '1'], env=session.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        status = wait_exact(proc, SHOW_LIMIT_S * 4)
+        took = time.monotonic() - began
+        line = one_line(proc, 'a window never shown')
+        if status != 1 or 'did not show it within %d s' % SHOW_LIMIT_S not in line:
+            raise AssertionError('a window never shown: status %d, %r' % (status, line))
+        if took < SHOW_LIMIT_S - 0.5:
+            raise AssertionError('a window never shown: gave up after %.1f s, before its %d s' % (took, SHOW_LIMIT_S))
+        print('a window never shown: status 1 after %.1f s, %r' % (took, line))
+    finally:
+        session.close()
+
+
 def main():
     if sys.argv[1:] == ['display']:
         display_dies()
@@ -202,7 +236,10 @@ def main():
     if sys.argv[1:] == ['descriptors']:
         few_descriptors()
         return 0
-    sys.exit('usage: hostile_e2e.py display|threads|starts|destroyed|descriptors')
+    if sys.argv[1:] == ['unmapped']:
+        never_shown()
+        return 0
+    sys.exit('usage: hostile_e2e.py display|threads|starts|destroyed|descriptors|unmapped')
 
 
 if __name__ == '__main__':
