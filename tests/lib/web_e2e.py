@@ -652,8 +652,8 @@ def case_fit(ctx):
 
 
 # Windows in which the canvas is laid out at a scale that is not whole: a
-# desktop window giving 0.95 of the frame's size, a phone held sideways at a
-# pixel ratio of 3 (about 0.39 of the frame in page pixels, 1.17 in device
+# desktop window giving 0.92 of the frame's size, a phone held sideways at a
+# pixel ratio of 3 (about 0.46 of the frame in page pixels, 1.39 in device
 # pixels), a HiDPI window at 1.5.
 SCALED_CASES = [
     {'width': 1121, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False},
