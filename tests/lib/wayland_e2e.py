@@ -177,6 +177,24 @@ def weston_window(x, w, h, timeout=20):
     raise Fail('no weston window of %dx%d on the X display' % (w, h))
 
 
+def park_pointer(x, output, pointer):
+    """Puts weston's pointer at pointer (in its X window's pixels). Weston's
+    X backend moves its pointer by the difference between successive X
+    motions, so a pointer once out of step stays out by as much (one failed
+    run showed its picture at exactly the difference of the last move, from
+    the click to the corner, as if it had been at the output's origin); only
+    an entry into its window puts it where the X pointer is. So the X pointer
+    leaves the window (the Xvfb is larger than it) and comes back in there."""
+    window = x.dpy.create_resource_object('window', output)
+    g = window.get_geometry()
+    at = g.root.translate_coords(window, 0, 0)
+    outside = (x.width - 1, x.height - 1)
+    if at.x <= outside[0] < at.x + g.width and at.y <= outside[1] < at.y + g.height:
+        raise Fail('weston\'s window covers the whole X screen: nowhere to move the pointer out to')
+    x.xdotool('mousemove', *map(str, outside))
+    x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
+
+
 def start_game(env, *args):
     return subprocess.Popen([MAZECHASE] + list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
@@ -335,7 +353,7 @@ def on_x11_backend(work, scale):
         weston = Weston(work, 'x11', scale, env=x.env, size=size)
         env = weston.client_env()
         output = weston_window(x, size[0] * scale, size[1] * scale)
-        x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
+        park_pointer(x, output, pointer)
         proc = start_game(env, '--seed', str(seed))
         what = 'weston on X, scale %d' % scale
         # Screenshots until the frame is there (a busy machine may take a while
@@ -351,7 +369,7 @@ def on_x11_backend(work, scale):
         x.xdotool('windowfocus', '--sync', str(output))
         x.xdotool('mousemove', '--window', str(output), str(place[0] + 200 * scale), str(place[1] + 200 * scale))
         x.xdotool('click', '1')
-        x.xdotool('mousemove', '--window', str(output), *map(str, pointer))
+        park_pointer(x, output, pointer)
 
         # F11: fullscreen, the frame scaled to fill the output (not a whole
         # scale) with black bars, all of it drawn anew; F11 again: the window
