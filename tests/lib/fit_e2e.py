@@ -135,6 +135,27 @@ def near(a, b, tol=48):
     return all(abs(p - q) <= tol for p, q in zip(a, b))
 
 
+def wait_shown(s, win, rect, rows, skip, what, timeout=10.0):
+    """Grabs the window until it shows the frame scaled into rect with black
+    bars round it (check_bars, check_scaled): the game redraws the whole
+    window at its first refresh after the resize, which on a busy machine can
+    come after the geometry has settled. A window that never shows it fails
+    with what the last grab found."""
+    found = []
+
+    def shown():
+        raw = s.grab(win)
+        try:
+            check_bars(raw, rect, what)
+            check_scaled(raw, rect, rows, skip, what)
+        except Fail as e:
+            found[:] = [e]
+            return False
+        return True
+    if not wait_for(shown, timeout, poll=0.2):
+        raise found[0]
+
+
 def sim_frame(seed, work):
     png, trace = os.path.join(work, 'f%d.png' % seed), os.path.join(work, 't%d.jsonl' % seed)
     subprocess.run([MAZESIM, '--seed', str(seed), '--ticks', '1', '--png', png, '--trace', trace],
@@ -337,20 +358,13 @@ def full_hd(work):
             s.x.xdotool('windowsize', str(win.id), str(size[0]), str(size[1]))
             g = s.settle(win, lambda g: (g[2], g[3]) == size)
             rect = frame_rect(*size)
-            time.sleep(0.2)
-            raw = s.grab(win)
-            check_bars(raw, rect, what)
-            check_scaled(raw, rect, rows, skip, what)
+            wait_shown(s, win, rect, rows, skip, what)
             print('1920x1080: %s to %dx%d, the picture at %r' % (what, size[0], size[1], rect))
         before = s.geometry(win)
         for keys, what in ((('F11',), 'F11'), (('alt+Return',), 'Alt+Enter')):
             s.key(win, *keys)
             s.settle(win, lambda g: g == (0, 0, 1920, 1080))
-            time.sleep(0.2)
-            raw = s.grab(win)
-            rect = frame_rect(1920, 1080)
-            check_bars(raw, rect, what + ' fullscreen')
-            check_scaled(raw, rect, rows, skip, what + ' fullscreen')
+            wait_shown(s, win, frame_rect(1920, 1080), rows, skip, what + ' fullscreen')
             s.key(win, *keys)
             s.settle(win, lambda g: (g[2], g[3]) == (before[2], before[3]))
             print('1920x1080: %s covers the screen, %s again gives back %dx%d' % (what, what, before[2], before[3]))
