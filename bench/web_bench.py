@@ -143,13 +143,12 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
 </script></body></html>
 '''
 
-# Records, for PARTS_S seconds, the rectangles each present of the game page
-# shown in page puts on its canvas: a list of presents, each a list of
-# [x, y, w, h]. A present that puts the whole canvas (a new layout) is left
-# out; so is one that put nothing.
+# Recording the game page shown in page: from RECORD_PARTS on, the
+# rectangles that each present puts on the canvas; RECORDED_PARTS then gives
+# them as a list of presents, each a list of [x, y, w, h]. A present that
+# puts the whole canvas (a new layout) is left out.
 RECORD_PARTS = '''(() => {
   const context = Module.mazeContext, put = context.putImageData;
-  const canvas = context.canvas;
   window.mazePartsSeen = {};
   context.putImageData = function (image, dx, dy, x, y, w, h) {
     put.apply(this, arguments);
