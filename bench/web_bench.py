@@ -64,12 +64,12 @@ FLOOR_PAGE = '''<!doctype html>
 '''
 
 
-# The floor of a page that shows the game scaled: a canvas of the frame's
-# size, given the same CSS size and class as the game page's canvas had
-# (from the query), that puts a 28-pixel square every 30 ms, as a moving
-# sprite at the game's pace does.
-SQUARE_PAGE = '''<!doctype html>
-<html><head><meta charset="utf-8"><title>square</title><link rel="icon" href="data:,">
+# The floor pages of a page that shows the game scaled begin alike: a
+# canvas given the CSS size, place and class the game page's canvas had (w,
+# h, left, top, cls in the query), then the page's own script.
+def laid_out_page(title, script):
+    return '''<!doctype html>
+<html><head><meta charset="utf-8"><title>%s</title><link rel="icon" href="data:,">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <style>html, body { margin: 0; background: #000; overflow: hidden; }
 canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style></head>
@@ -82,7 +82,13 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
   canvas.style.marginTop = q.get('top') + 'px';
   canvas.style.marginLeft = q.get('left') + 'px';
   canvas.className = q.get('cls') || '';
-  const context = canvas.getContext('2d', {alpha: false});
+%s</script></body></html>
+''' % (title, script)
+
+
+# The floor of the issue's rows: a canvas of the frame's size that puts a
+# 28-pixel square every 30 ms, as a moving sprite at the game's pace does.
+SQUARE_PAGE = laid_out_page('square', '''  const context = canvas.getContext('2d', {alpha: false});
   const frame = new ImageData(1180, 840);
   frame.data.fill(128);
   context.putImageData(frame, 0, 0);
@@ -97,32 +103,17 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
     step++;
   }, 30);
   window.firstFrameMs = performance.now();
-</script></body></html>
-'''
+''')
 
 
-# The floor of the same changes: a canvas of the game page's canvas's pixels,
-# laid out as that canvas was, that puts every 30 ms the rectangles one
-# present of the game page put (parts=, a JSON list of presents, each a list
-# of [x, y, w, h] in the canvas's pixels), the presents in turn, each
-# rectangle's pixels changed first so that every put is a change.
-PARTS_PAGE = '''<!doctype html>
-<html><head><meta charset="utf-8"><title>parts</title><link rel="icon" href="data:,">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<style>html, body { margin: 0; background: #000; overflow: hidden; }
-canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style></head>
-<body><canvas id="canvas"></canvas>
-<script>
-  const q = new URLSearchParams(location.search);
-  const canvas = document.getElementById('canvas');
-  const w = +q.get('cw'), h = +q.get('ch');
+# The floor of the same changes: a canvas of the game page's canvas's pixels
+# (cw x ch) that puts every 30 ms the rectangles one present of the game page
+# put (parts=, a JSON list of presents, each a list of [x, y, w, h] in the
+# canvas's pixels), the presents in turn, each rectangle's pixels changed
+# first so that every put is a change.
+PARTS_PAGE = laid_out_page('parts', '''  const w = +q.get('cw'), h = +q.get('ch');
   canvas.width = w;
   canvas.height = h;
-  canvas.style.width = q.get('w');
-  canvas.style.height = q.get('h');
-  canvas.style.marginTop = q.get('top') + 'px';
-  canvas.style.marginLeft = q.get('left') + 'px';
-  canvas.className = q.get('cls') || '';
   const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const frame = new ImageData(w, h);
   frame.data.fill(128);
@@ -140,8 +131,7 @@ canvas { display: block; } canvas.crisp { image-rendering: pixelated; }</style><
     }, 30);
     window.firstFrameMs = performance.now();
   });
-</script></body></html>
-'''
+''')
 
 # Recording the game page shown in page: from RECORD_PARTS on, the
 # rectangles that each present puts on the canvas; RECORDED_PARTS then gives
